@@ -449,14 +449,23 @@ void DrawShakenTilesGathered(WipeContext& c, const WipeParams& p, int32_t tilesX
                 const uint32_t* const from = base + ptrdiff_t(y0) * rowStep;
                 const bool fourRows = y1 - y0 == 4;
                 int32_t cuts = 0;
-                for (int32_t t = firstTile; t < endTile; ++t) {
+                // The tiles that lie inside the band's columns; the others
+                // are cut.
+                int32_t insideFrom = firstTile, insideTo = endTile;
+                while (insideFrom < insideTo && 4 * insideFrom < left) ++insideFrom;
+                while (insideTo > insideFrom && 4 * insideTo > right) --insideTo;
+                for (int32_t t = firstTile; t < insideFrom; ++t) cutTiles[cuts++] = t;
+                // A tile inside them is whole where it is drawn and its
+                // source lies inside the picture: one unsigned comparison
+                // per axis (none is whole in a picture narrower than a tile).
+                const uint32_t lastX = uint32_t(w - 4), lastY = uint32_t(h - 4);
+                if (w < 4 || h < 4) insideTo = insideFrom;
+                for (int32_t t = insideFrom; t < insideTo; ++t) {
                     if ((t & 3) == 0)
                         for (int32_t y = aheadFrom; y < aheadTo; ++y)
                             __builtin_prefetch(base + ptrdiff_t(y) * rowStep + 4 * t);
                     const int32_t tx = 4 * t, mx = row[2 * t], my = row[2 * t + 1];
-                    const bool whole = mx != kUndrawn && tx >= left && tx + 4 <= right && tx + mx >= 0 &&
-                                       tx + 4 + mx <= w && ty + my >= 0 && ty + 4 + my <= h;
-                    if (!whole) {
+                    if (mx == kUndrawn || uint32_t(tx + mx) > lastX || uint32_t(ty + my) > lastY) {
                         cutTiles[cuts++] = t;
                         continue;
                     }
@@ -471,6 +480,7 @@ void DrawShakenTilesGathered(WipeContext& c, const WipeParams& p, int32_t tilesX
                     }
                     for (int32_t y = y0; y < y1; ++y, to += outStep, at += rowStep) std::memcpy(to, at, 16);
                 }
+                for (int32_t t = insideTo; t < endTile; ++t) cutTiles[cuts++] = t;
                 cutTiles[cuts] = endTile;
                 for (int32_t y = y0; y < y1; ++y) {
                     // Local column x of this row is out[x - left].
@@ -621,8 +631,11 @@ void ShakeRect(WipeContext& c, const WipeParams& p) {
             auto floorQuarter = [](int64_t a) { return a >= 0 ? a / 4 : -((-a + 3) / 4); };
             const int64_t first = std::max<int64_t>(0, -floorQuarter(int64_t(r) + 4 - c.areaLeft));
             const int64_t end = std::min<int64_t>(tilesX, floorQuarter(int64_t(c.areaRight) + r) + 1);
-            int8_t* move = moves.data() + size_t(ty / 4) * size_t(tilesX) * 2;
-            for (int64_t i = 2 * first; i < 2 * end; ++i) move[i] = int8_t(draws[size_t(i)] - r);
+            // Through pointers that cannot alias, so that the narrowing runs
+            // a vector at a time.
+            int8_t* __restrict move = moves.data() + size_t(ty / 4) * size_t(tilesX) * 2;
+            const int32_t* __restrict drawn = draws.data();
+            for (int64_t i = 2 * first; i < 2 * end; ++i) move[i] = int8_t(drawn[i] - r);
             continue;
         }
         for (int32_t t = 0; t < tilesX; ++t) {

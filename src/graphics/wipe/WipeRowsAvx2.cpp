@@ -275,8 +275,9 @@ PlannedGroup StartPlannedGroup(const StretchedLanes& lanes, const GroupPlan& pla
 // (Held); lane i's pixel of row `from` goes to row[i]. The positions
 // stay in registers down the strip and are kept moved on past it.
 template <int32_t Rows, bool Held, bool Some>
-void PlannedStrip(PlannedGroup& group, const StretchedLanes& lanes, int32_t from, int32_t to, int32_t stride,
-                  int32_t lastRow, uint32_t* row, size_t outStride) {
+[[gnu::always_inline]] inline void PlannedStrip(PlannedGroup& group, const StretchedLanes& lanes, int32_t from,
+                                                int32_t to, int32_t stride, int32_t lastRow, uint32_t* row,
+                                                size_t outStride) {
     const ptrdiff_t rowStep = stride;
     __m256i position = group.position;
     const __m256i step = group.step;
@@ -316,11 +317,21 @@ void PlannedStrip(PlannedGroup& group, const StretchedLanes& lanes, int32_t from
 constexpr int32_t kPlanKinds = kMostRows * 2 * 2;
 int32_t PlanKindOf(const GroupPlan& plan) { return (plan.rows - 1) * 4 + plan.held * 2 + plan.some; }
 
-using PlannedStripFn = void (*)(PlannedGroup&, const StretchedLanes&, int32_t, int32_t, int32_t, int32_t, uint32_t*,
-                                size_t);
+// A run of neighbouring planned groups of one kind, one after another down
+// the strip: neighbouring groups mostly share their kind (the lanes' steps
+// change slowly across a stretch), and one call takes them all.
+template <int32_t Rows, bool Held, bool Some>
+void PlannedStrips(PlannedGroup* groups, int32_t count, const StretchedLanes& lanes, int32_t from, int32_t to,
+                   int32_t stride, int32_t lastRow, uint32_t* row, size_t outStride) {
+    for (int32_t g = 0; g < count; ++g)
+        PlannedStrip<Rows, Held, Some>(groups[g], lanes, from, to, stride, lastRow, row, outStride);
+}
+
+using PlannedStripFn = void (*)(PlannedGroup*, int32_t, const StretchedLanes&, int32_t, int32_t, int32_t, int32_t,
+                                uint32_t*, size_t);
 template <int32_t... Kinds>
 constexpr std::array<PlannedStripFn, sizeof...(Kinds)> PlannedStripsOf(std::integer_sequence<int32_t, Kinds...>) {
-    return {&PlannedStrip<Kinds / 4 + 1, (Kinds & 2) != 0, (Kinds & 1) != 0>...};
+    return {&PlannedStrips<Kinds / 4 + 1, (Kinds & 2) != 0, (Kinds & 1) != 0>...};
 }
 constexpr std::array<PlannedStripFn, kPlanKinds> kPlannedStrips =
     PlannedStripsOf(std::make_integer_sequence<int32_t, kPlanKinds>{});
@@ -368,11 +379,21 @@ void StretchedRowsAvx2(const StretchedLanes& lanes, int32_t from, int32_t to, in
             kinds[count] = int8_t(PlanKindOf(plan));
             planned[count++] = StartPlannedGroup(lanes, plan, i);
         }
+        // The runs of neighbouring groups of one kind: runs[r] is where run
+        // r starts, runs[r + 1] where it ends.
+        int32_t runs[kAcrossGroups + 1];
+        int32_t runCount = 0;
+        for (int32_t k = 0; k < count; ++k)
+            if (k == 0 || kinds[k] != kinds[k - 1]) runs[runCount++] = k;
+        runs[runCount] = count;
         for (int32_t y = from; y < to; y += kStripRows) {
             const int32_t end = std::min(to, y + kStripRows);
             uint32_t* row = out + size_t(y - from) * outStride;
-            for (int32_t k = 0; k < count; ++k)
-                kPlannedStrips[size_t(kinds[k])](planned[k], lanes, y, end, stride, lastRow, row, outStride);
+            for (int32_t r = 0; r < runCount; ++r) {
+                const int32_t k = runs[r];
+                kPlannedStrips[size_t(kinds[k])](planned + k, runs[r + 1] - k, lanes, y, end, stride, lastRow, row,
+                                                 outStride);
+            }
         }
     }
     const int32_t i = 8 * groups;
@@ -603,14 +624,24 @@ void MovedGroupsThroughRing(const MovedGroup* plans, const RingGroup* ring, int3
     auto turnBlock = [&](int32_t block) {
         const int32_t row0 = 8 * block, place = row0 & (kRingRows - 1);
         const bool whole = row0 >= first && row0 + 8 <= end;
+        // The block's rows found once for all the groups (held to the rows
+        // read: the others are turned as zeros).
+        const uint32_t* rowAt[8];
+        for (int32_t k = 0; k < 8; ++k)
+            rowAt[k] = first < end ? pixels + ptrdiff_t(std::clamp(row0 + k, first, end - 1)) * stride : pixels;
         for (int32_t r = 0; r < count; ++r) {
-            const uint32_t* column = pixels + plans[r].left;
+            const int32_t left = plans[r].left;
             __m256i v[8];
-            for (int32_t k = 0; k < 8; ++k) {
-                const int32_t row = row0 + k;
-                v[k] = whole || (row >= first && row < end)
-                           ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(column + ptrdiff_t(row) * stride))
-                           : _mm256_setzero_si256();
+            if (whole) {
+                for (int32_t k = 0; k < 8; ++k)
+                    v[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rowAt[k] + left));
+            } else {
+                for (int32_t k = 0; k < 8; ++k) {
+                    const int32_t row = row0 + k;
+                    v[k] = row >= first && row < end
+                               ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rowAt[k] + left))
+                               : _mm256_setzero_si256();
+                }
             }
             TransposeWords(v);
             for (int32_t k = 0; k < 8; ++k) {
@@ -630,12 +661,21 @@ void MovedGroupsThroughRing(const MovedGroup* plans, const RingGroup* ring, int3
             const RingGroup& group = ring[r];
             const int32_t i = 8 * group.group;
             const bool every = y >= group.allTop && y + rows <= group.allBottom;
+            // The lanes' places in the ring, all eight in one step.
+            alignas(32) int32_t places[8];
+            _mm256_store_si256(reinterpret_cast<__m256i*>(places),
+                               _mm256_and_si256(_mm256_add_epi32(_mm256_set1_epi32(y), LoadWords(group.held)),
+                                                _mm256_set1_epi32(kRingRows - 1)));
             __m256i v[8];
-            for (int32_t k = 0; k < 8; ++k) {
-                const int32_t place = (y + group.held[k]) & (kRingRows - 1);
-                v[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lane(r, k) + place));
-            }
+            for (int32_t k = 0; k < 8; ++k)
+                v[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lane(r, k) + places[k]));
             TransposeWords(v);
+            // Most blocks: eight rows that every lane draws, stored whole.
+            if (every && rows == 8) {
+                for (int32_t k = 0; k < 8; ++k)
+                    _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + size_t(k) * outStride + size_t(i)), v[k]);
+                continue;
+            }
             for (int32_t k = 0; k < rows; ++k) {
                 __m256i* into = reinterpret_cast<__m256i*>(row + size_t(k) * outStride + size_t(i));
                 if (!every) {

@@ -207,8 +207,11 @@ TEST(WipeRows, StretchedRowsMatchThePlainRows) {
         const StretchedRowsFn rows = ChooseStretchedRows();
         if (!rows) return;
         // The last rounds as wide as a screen: more groups than are planned
-        // at once.
-        for (int round = 0; round < 440; ++round) {
+        // at once; the very last with steps that change slowly from lane to
+        // lane, as across a stretch, so that runs of neighbouring groups
+        // planned alike come between groups planned otherwise.
+        for (int round = 0; round < 480; ++round) {
+            const bool gradual = round >= 440;
             const int32_t width = pick(8, round >= 400 ? 1400 : 200), height = pick(1, 300);
             std::vector<uint32_t> source(size_t(width) * size_t(height));
             for (uint32_t& p : source) p = uint32_t(rng());
@@ -225,12 +228,16 @@ TEST(WipeRows, StretchedRowsMatchThePlainRows) {
                 bottom[k] = covered ? to + pick(0, 5) : pick(top[k], to + 5);
                 const int32_t kind = pick(0, 5);
                 step[k] = kind == 0 ? 65536 : kind == 1 ? 0 : kind < 5 ? pick(30000, 65536) : pick(65537, 140000);
+                if (gradual) step[k] = (round % 2 ? 40000 : 70000) + i * (round % 5) * 9;
                 // Where the lane's rows stay inside the picture, unless
                 // asked otherwise.
                 const int64_t span = int64_t(step[k]) * (to - 1 - from);
                 const int64_t room = int64_t(height) * 65536 - 1 - span;
                 position[k] = inside && room > 0 ? int32_t(std::uniform_int_distribution<int64_t>(0, room)(rng))
                                                  : pick(-200000, height * 65536 + 200000);
+                if (gradual)
+                    position[k] = int32_t(std::clamp<int64_t>(int64_t(height) * 65536 / 3 + int64_t(i) * (round % 3) * 300,
+                                                              0, std::max<int64_t>(room, 0)));
             }
             const size_t outStride = size_t(n) + size_t(pick(0, 9));
             std::vector<uint32_t> fast(outStride * size_t(to - from), 7u), slow = fast;
