@@ -69,13 +69,39 @@ bool ReadPlainLiteral(CExtendedLexer& lexer, CVariant& value) {
 namespace {
 bool g_scanPlainArguments = true;
 
-bool IsDigitByte(char c) { return c >= '0' && c <= '9'; }
-bool IsWordStartByte(char c) {
+constexpr bool IsDigitByte(char c) { return c >= '0' && c <= '9'; }
+constexpr bool IsWordStartByte(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || IsSjisLeadByte(c);
 }
-bool IsWordByte(char c) { return IsWordStartByte(c) || IsDigitByte(c); }
+constexpr bool IsWordByte(char c) { return IsWordStartByte(c) || IsDigitByte(c); }
 // One character: a lead byte takes its trail along, as the lexer steps.
 const char* StepByte(const char* p, const char* end) { return IsSjisLeadByte(*p) && p + 1 < end ? p + 2 : p + 1; }
+
+// What a byte is inside a name or a word: every line's argument names pass
+// through here, byte by byte, so the tests are one table look-up.
+struct CWordBytes {
+    enum : uint8_t { kOther = 0, kWord = 1, kLead = 2 };
+    uint8_t kind[256] = {};
+    constexpr CWordBytes() {
+        for (int c = 0; c < 256; ++c) {
+            const char byte = static_cast<char>(c);
+            kind[c] = IsSjisLeadByte(static_cast<unsigned char>(c)) ? kLead : IsWordByte(byte) ? kWord : kOther;
+        }
+    }
+};
+constexpr CWordBytes kWordBytes;
+
+// Past the word bytes from `p` on (IsWordByte, each character stepped as
+// StepByte steps it).
+const char* SkipWord(const char* p, const char* end) {
+    while (p < end) {
+        const uint8_t kind = kWordBytes.kind[static_cast<unsigned char>(*p)];
+        if (kind == CWordBytes::kOther) break;
+        p += kind == CWordBytes::kLead && p + 1 < end ? 2 : 1;
+    }
+    return p;
+}
+
 const char* SkipSpaces(const char* p, const char* end) {
     while (p < end && (*p == ' ' || *p == '\t')) ++p;
     return p;
@@ -114,8 +140,7 @@ bool ScanPlainArgument(const char* p, const char* end, std::vector<CVariant>& sp
     p = SkipSpaces(p, end);
     if (p >= end || !IsWordStartByte(*p)) return false;
     const char* const nameStart = p;
-    p = StepByte(p, end);
-    while (p < end && IsWordByte(*p)) p = StepByte(p, end);
+    p = SkipWord(StepByte(p, end), end);
     out.name = std::string_view(nameStart, static_cast<size_t>(p - nameStart));
     p = SkipSpaces(p, end);
     if (p >= end || *p != '=' || !IsOneByteSymbolAt(p, end)) return false;
@@ -165,7 +190,7 @@ bool ScanPlainArgument(const char* p, const char* end, std::vector<CVariant>& sp
         }
     } else if (IsWordStartByte(first)) {
         const char* const word = p;
-        while (p < end && IsWordByte(*p)) p = StepByte(p, end);
+        p = SkipWord(p, end);
         const std::string_view text(word, static_cast<size_t>(p - word));
         if (text != "true" && text != "false") return false;
         out.value = CVariant();

@@ -383,9 +383,10 @@ const char* FindLineComment(const char* p, const char* end) {
 
 // The text line from the lexer's position up to the CR LF that ends it,
 // cut at its comment, found by searching for the CR rather than stepping
-// through the line: what ReadLine and the comment search read. False, with
-// nothing consumed, when no CR LF ends the line (the text's last line).
-bool ReadTextLine(CExtendedLexer& lexer, std::string& line) {
+// through the line: what ReadLine and the comment search read, appended to
+// `text`. False, with nothing consumed or appended, when no CR LF ends the
+// line (the text's last line).
+bool AppendTextLine(CExtendedLexer& lexer, std::string& text) {
     CLexerPosition at;
     lexer.GetPosition(at);
     const char* const start = at.position;
@@ -398,7 +399,7 @@ bool ReadTextLine(CExtendedLexer& lexer, std::string& line) {
             from = cr + 1;
             continue;
         }
-        line.assign(start, FindLineComment(start, cr));
+        text.append(start, FindLineComment(start, cr));
         at.position = cr + 2;
         ++at.index;
         lexer.SetPosition(at);
@@ -412,8 +413,8 @@ void SetAdvTextLineScan(bool on) { g_scanTextLines = on; }
 
 std::string CAdvScript::ParseMessageText(CExtendedLexer& lexer) {
     std::string result;
-    // Every line is assigned into the one buffer: a text of many lines
-    // makes one string for its lines, not one per line.
+    // Lines found by their line end go straight onto the text; the lexer's
+    // way reads each into the one buffer first.
     std::string line;
     int32_t lines = 0;
     while (!lexer.IsEnd()) {
@@ -432,11 +433,18 @@ std::string CAdvScript::ParseMessageText(CExtendedLexer& lexer) {
             lexer.NextLine();
             break;
         }
-        if (!g_scanTextLines || !ReadTextLine(lexer, line)) {
-            (void)lexer.ReadLine(line);
-            const int comment = SjisFindString(line, "//");
-            if (comment >= 0) line.resize(static_cast<size_t>(comment));
+        if (g_scanTextLines) {
+            const size_t mark = result.size();
+            if (lines > 0) result += "<BR>";
+            if (AppendTextLine(lexer, result)) {
+                ++lines;
+                continue;
+            }
+            result.resize(mark);
         }
+        (void)lexer.ReadLine(line);
+        const int comment = SjisFindString(line, "//");
+        if (comment >= 0) line.resize(static_cast<size_t>(comment));
         if (lines > 0) result += "<BR>";
         result += line;
         ++lines;
