@@ -73,7 +73,11 @@ int32_t CStage::ReplaceKeepingCarriedDecors(CStage* stage) {
         return -1;
     }
     TakeCarriedDecors();
+    // The keys' state the player is in goes on into the stage that follows
+    // (the new stage's entry starts its focus afresh).
+    const CFocusManager::CReadThrough reading = m_focus.GetReadThrough();
     const int32_t result = manager->ReplaceStage(stage);
+    stage->m_focus.TakeReadThrough(reading);
     AttachCarriedDecors(*stage);
     return result;
 }

@@ -5,6 +5,8 @@
 #include "support/PicturePixels.h"
 
 #include "core/CException.h"
+#include "core/EngineMessages.h"
+#include "decor/focus/CFocusManager.h"
 #include "decor/DecorTestSupport.h"
 #include "script/runtime/BuiltinRegistry.h"
 #include "script/value/CDecorRef.h"
@@ -298,6 +300,32 @@ TEST_F(StageTreeTest, ReplacingAStageKeepsItsCarriedDecors) {
     EXPECT_EQ(stage->GetRoot().FindByPath("Bar"), nullptr);
     CStage loose(CPath(), CCommand("Main"));
     EXPECT_EQ(loose.ReplaceKeepingCarriedDecors(new CStage(CPath(), CCommand("Main"))), -1);
+}
+
+// A reader's Space that turned the last page (nothing lit) goes on into the
+// stage that replaces the one read: that stage's lit control is not pressed
+// by the next Space. A stage replacing one that was not being read starts
+// without the read-through, and so does one after another key.
+TEST_F(StageTreeTest, ReplacingAStageKeepsTheReadThrough) {
+    const struct {
+        const char* what;
+        std::vector<int32_t> keys;
+        bool reading;
+    } cases[] = {
+        {"a Space turned the page", {32}, true},
+        {"Spaces, then Enter", {32, 32, 13}, false},
+        {"no key", {}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CFocusManager& focus = *stage->GetFocusKeyDispatcher();
+        focus.OnMessage(nullptr, WM_ACTIVATE, WA_ACTIVE, 0);
+        for (int32_t key : c.keys) (void)focus.OnMessage(nullptr, WM_KEY_PRESSED, static_cast<WPARAM>(key), 0);
+        auto* next = new CStage(CPath(), CCommand("Main"));
+        ASSERT_EQ(stage->ReplaceKeepingCarriedDecors(next), 0);
+        EXPECT_EQ(next->GetFocusKeyDispatcher()->IsReadingWithSpace(), c.reading);
+        stage = next;
+    }
 }
 
 TEST_F(StageTreeTest, HostDefaultsAndPassBlocks) {

@@ -66,6 +66,18 @@ public:
     // the reader's Spaces after the last page never press what comes up
     // lit under them. Enter and the arrows go on as ever.
     bool IsReadingWithSpace() const { return m_readingSpace; }
+    // A stage that replaces another goes on with its read-through: the
+    // Spaces that read the last page of an ending press nothing lit on the
+    // title that follows (its menu comes up lit on つづきから).
+    struct CReadThrough {
+        bool reading = false;
+        CIntPoint cursor;
+    };
+    CReadThrough GetReadThrough() const { return {m_readingSpace, m_readingCursor}; }
+    void TakeReadThrough(const CReadThrough& from) {
+        m_readingSpace = from.reading;
+        m_readingCursor = from.cursor;
+    }
     // Focus moved by a key or by the script holds against the controls'
     // hover tests until the cursor moves: a control the resting cursor is
     // not over keeps the focus it was given.

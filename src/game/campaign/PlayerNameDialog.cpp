@@ -34,12 +34,12 @@ bool CPlayerNameDialog::OnDialogMessage(CDialogModel& dialog, int32_t panel, UIN
     }
     if (id == IDCANCEL || id == kRestoreButton) {
         // Escape with the default name already standing is the player's
-        // "never mind": the box closes with that name when it is a valid
-        // one. Otherwise (and on the button) the default comes back and the
-        // box stays, so a second Escape closes it.
-        if (id == IDCANCEL && dialog.GetText(0, kNameField) == m_defaultName &&
-            ValidatePlayerName(m_defaultName, m_name) == EPlayerNameCheck::kValid) {
-            dialog.EndDialog(IDOK);
+        // "never mind": the box closes without a name (the new game is not
+        // begun) and the name stays as it was. Otherwise (and on the
+        // button) the default comes back and the box stays, so a second
+        // Escape cancels.
+        if (id == IDCANCEL && dialog.GetText(0, kNameField) == m_defaultName) {
+            dialog.EndDialog(IDCANCEL);
             return true;
         }
         m_name = m_defaultName;

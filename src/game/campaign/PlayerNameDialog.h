@@ -5,9 +5,9 @@
 
 // The dialog in which the player types the hero's name: a line of text, the
 // name field, a button that puts the default name back and OK. Escape puts
-// the default back too, and with the default already in the field closes
-// the dialog with it. It closes only with a valid name; a refused one is
-// kept in the field with a box that says why.
+// the default back too, and with the default already in the field cancels
+// the dialog (the name is left as it was). OK closes it only with a valid
+// name; a refused one is kept in the field with a box that says why.
 class CPlayerNameDialog : public CDialogSink {
 public:
     static constexpr int32_t kNameField = 1556;
@@ -22,7 +22,8 @@ public:
     // The dialog's controls.
     static void Build(CDialogModel& dialog);
     // Shows it with the runner of the program: 1 with a valid name, 2 when
-    // the run was broken off, -1 when no dialog can be shown.
+    // the player cancelled or the run was broken off, -1 when no dialog can
+    // be shown.
     int32_t Run();
     bool OnDialogMessage(CDialogModel& dialog, int32_t panel, UINT message, WPARAM wParam, LPARAM lParam) override;
     const std::string& GetName() const { return m_name; }

@@ -425,11 +425,18 @@ void CGameScene::AnswerPlayerName(const CCommand& order, bool dialog) {
         return;
     }
     CPlayerNameDialog nameDialog(given, given);
-    if (nameDialog.Run() == IDOK) {
+    const int32_t answer = nameDialog.Run();
+    if (answer == IDOK) {
         name = nameDialog.GetName();
         if (CUserData* user = FindUser()) user->share.heroName = name;
     }
-    TraceScene("player name: " + name);
+    // The script asks GetSystemResult whether the player went on: false
+    // once the box was cancelled (a new game goes back to the title). With
+    // no box to show, the default stands and the game goes on.
+    CVariant goesOn;
+    goesOn.SetBool(answer != IDCANCEL);
+    SetSystemResult(goesOn);
+    TraceScene(answer == IDCANCEL ? "player name cancelled: " + name : "player name: " + name);
 }
 
 void CGameScene::OnDecorDestroyed(CDecor* decor) {

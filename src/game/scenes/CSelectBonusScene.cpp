@@ -6,6 +6,7 @@
 #include "game/campaign/UserData.h"
 #include "game/scenes/CTitleScene.h"
 #include "game/scenes/MapSceneEntry.h"
+#include "game/scenes/SceneDialogs.h"
 #include "game/scenes/SceneTrace.h"
 #include "game/scenes/SystemScreens.h"
 #include "platform/WindowMessages.h"
@@ -93,6 +94,21 @@ void CSelectBonusScene::ExecuteSystemOrder(const CCommand& order) {
         if (page >= 0 && page < m_pageCount) m_page = page;
         return;
     }
+    // The opening asks the hero's name: the box cancelled (Escape), the new
+    // game is not begun and the scene leaves for the title as the frame's
+    // update ends (the script that asked is not stopped under its feet).
+    if (mode == kOpening && name == "InputPlayerName") {
+        CGameScene::ExecuteSystemOrder(order);
+        const CVariant& answer = GetSystemResult();
+        if (answer.GetCode() == kTypeBool && !answer.GetBool()) ExecuteSystemOrder(CCommand("exit"));
+        return;
+    }
+    if (mode == kOpening && name == "exit") {
+        if (DeferDuringUpdate(order)) return;
+        TraceRequest(*this, order);
+        ChangeModeByName(kExit, "Exit");
+        return;
+    }
     if (mode == kSelection || mode == kCaution) {
         static const struct {
             const char* name;
@@ -123,12 +139,13 @@ void CSelectBonusScene::GetModeKeyScope(int32_t mode, std::string& scope, std::s
 int32_t CSelectBonusScene::HandleInput(UINT message, WPARAM wParam, LPARAM lParam) {
     if (const int32_t taken = CGameScene::HandleInput(message, wParam, lParam)) return taken;
     if (GetCurrentMode() == kCaution) {
-        // Esc and the right button leave the caution page as its 戻る does,
-        // as they leave the other screens.
+        // Esc and the right button press the caution page's 戻る, as the
+        // map's and the battle's pages press theirs: its click, its sound
+        // and its order, the way the mouse goes back.
         const bool back = message == WM_RBUTTONDOWN ||
                           (message == WM_KEY_PRESSED && static_cast<int32_t>(wParam) == kVkEscape);
         if (!back) return 0;
-        ExecuteSystemOrder(CCommand("main"));
+        PressDecorButton(*this, "caution/Row/Back");
         return 1;
     }
     if (message != WM_MOUSEWHEEL || GetCurrentMode() != kSelection) return 0;

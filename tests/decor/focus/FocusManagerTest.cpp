@@ -634,6 +634,45 @@ TEST_F(FocusManagerTest, TheLightTheScriptTookAwayComesBackWithTheFirstArrowOnly
     }
 }
 
+// A stage that replaces another (the title after an ending) takes over the
+// read-through: its menu, lit as it comes, is not pressed by the reader's
+// next Space, but by Enter, or by a Space after another key; a stage
+// replacing one that was not being read through takes the Space at once.
+TEST_F(FocusManagerTest, TheReadThroughGoesOnIntoTheStageThatFollows) {
+    const struct {
+        const char* what;
+        bool reading;
+        int32_t between;
+        int32_t key;
+        bool reaches;
+    } cases[] = {
+        {"read through, Space", true, 0, 32, false},
+        {"read through, Space held", true, 0, 32, false},
+        {"read through, Enter", true, 0, 13, true},
+        {"read through, Down then Space", true, 40, 32, true},
+        {"not reading, Space", false, 0, 32, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The ending's last page: nothing lit, a Space or an Enter turns it.
+        CFreshStage ending(&log);
+        (void)ending.manager.OnMessage(nullptr, WM_KEY_PRESSED, c.reading ? 32 : 13, 0);
+        ASSERT_EQ(ending.manager.IsReadingWithSpace(), c.reading);
+        CFreshStage title(&log);
+        title.manager.Clear();
+        title.manager.TakeReadThrough(ending.manager.GetReadThrough());
+        CFakeTarget* load = title.Add("Menu/Load", 0);
+        load->handlesKeys = true;
+        title.manager.FocusControl(load);
+        if (c.between != 0) (void)title.manager.OnMessage(nullptr, WM_KEY_PRESSED, static_cast<WPARAM>(c.between), 0);
+        log.clear();
+        const UINT message = std::string(c.what).find("held") != std::string::npos ? WM_KEY_REPEATED : WM_KEY_PRESSED;
+        EXPECT_EQ(title.manager.OnMessage(nullptr, message, static_cast<WPARAM>(c.key), 0), 1);
+        const bool reached = std::find(log.begin(), log.end(), "key Menu/Load " + std::to_string(c.key)) != log.end();
+        EXPECT_EQ(reached, c.reaches);
+    }
+}
+
 // A Space that reached no control turned a page: the Spaces after it
 // press nothing the script lights under them, until another key than
 // Space, Shift or Ctrl or a mouse button; a Space that found a holder lit

@@ -384,6 +384,7 @@ int32_t CBattleScene::OnFormationInput(UINT message, WPARAM wParam, LPARAM lPara
         if (f.dragging) CancelDrag();
         return LightMenuRowButton("Menu/Undo", "Esc lights 戦闘前へ") ? 1 : 0;
     }
+    if (message == WM_KEY_PRESSED && wParam == kVkF1) return PressSystemForHelp();
     const double mouseX = PointX(lParam), mouseY = PointY(lParam);
     if (message == WM_MOUSEMOVE) {
         if (f.pressed && !f.dragging) {

@@ -588,6 +588,14 @@ bool CBattleScene::OnCommandMenuEvent(const CCommand& event) {
     return true;
 }
 
+// F1, the key a player tries for help, presses システム: the system menu
+// shows the keys beside it.
+int32_t CBattleScene::PressSystemForHelp() {
+    if (!GetRoot().FindByPath("Menu/System")) return 0;
+    PressDecorButton(*this, "Menu/System");
+    return 1;
+}
+
 bool CBattleScene::LightMenuRowButton(const char* path, const char* why) {
     CDecor* menu = GetRoot().FindByPath(path);
     CFocusManager* focus = GetFocusKeyDispatcher();
@@ -611,6 +619,7 @@ int32_t CBattleScene::OnCommandMenuInput(UINT message, WPARAM wParam, LPARAM lPa
     if (message == WM_KEY_PRESSED && wParam == kVkEscape) {
         return LightMenuRowButton("Menu/Info", "Esc lights the menu row") ? 1 : 0;
     }
+    if (message == WM_KEY_PRESSED && wParam == kVkF1) return PressSystemForHelp();
     if (message != WM_MOUSEWHEEL) return 0;
     CBattlePiece* piece = m_battle.GetActingPiece();
     const int32_t notches = WheelNotches(wParam);

@@ -347,6 +347,8 @@ private:
     // button at `path` takes the light (traced with `why`); false when
     // the row or the focus manager is missing.
     bool LightMenuRowButton(const char* path, const char* why);
+    // F1 presses the menu row's システム; 0 when the row is not there.
+    int32_t PressSystemForHelp();
     int32_t OnTargetInput(UINT message, WPARAM wParam, LPARAM lParam);
     int32_t OnSummonListInput(UINT message, WPARAM wParam, LPARAM lParam);
     // Formation and information panels (BattleFormation.cpp).

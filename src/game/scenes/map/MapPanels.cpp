@@ -511,7 +511,10 @@ int32_t CMapScene::HandleInput(UINT message, WPARAM wParam, LPARAM lParam) {
     // On the map itself, with nothing open to close, Escape is "back" as
     // everywhere else: it opens the system menu (タイトルへ, ゲーム終了), as
     // the story's Escape opens its menu.
-    if (message == WM_KEY_PRESSED && wParam == kEscapeKey && mode == kStrategy) {
+    // F1, the key a player tries for help, opens the same menu, whose page
+    // lists the keys of every screen.
+    constexpr WPARAM kHelpKey = 0x70;
+    if (message == WM_KEY_PRESSED && (wParam == kEscapeKey || wParam == kHelpKey) && mode == kStrategy) {
         CMapPanels::PressExit(*this, "Commands/System");
         return 1;
     }
