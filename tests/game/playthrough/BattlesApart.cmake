@@ -13,11 +13,11 @@ file(REMOVE_RECURSE ${changed})
 file(MAKE_DIRECTORY ${changed})
 file(COPY ${FOLDER}/ DESTINATION ${changed})
 # The files are CP932: only their ASCII digits are touched. 赤守's 守兵
-# (70 troops, 攻 8, 防 8) and 緑都's 資金 (150, after its ターン 3; a
+# (100 troops, 攻 8, 防 8) and 緑都's 資金 (150, after its ターン 3; a
 # wall elsewhere is 150 too).
 set(define ${changed}/ZELGame/Define)
 file(READ ${define}/Team.txt team)
-string(REGEX REPLACE "= 70, ([^,\n]+= 8, [^,\n]+= 8, )" "= 95, \\1" moved "${team}")
+string(REGEX REPLACE "= 100, ([^,\n]+= 8, [^,\n]+= 8, )" "= 125, \\1" moved "${team}")
 file(READ ${define}/City.txt city)
 string(REGEX REPLACE "= 3, ([^,\n]+)= 150, " "= 3, \\1= 190, " moved_city "${city}")
 if(moved STREQUAL team OR moved_city STREQUAL city)
