@@ -15,6 +15,7 @@
 #include "game/scenes/SceneDialogs.h"
 #include "game/scenes/SceneServices.h"
 #include "game/scenes/SceneTrace.h"
+#include "game/scenes/SystemScreens.h"
 #include "game/scenes/CTitleScene.h"
 #include "game/scenes/map/CMapScene.h"
 #include "game/scenes/map/MapListSupport.h"
@@ -505,7 +506,6 @@ int32_t CMapScene::HandleInput(UINT message, WPARAM wParam, LPARAM lParam) {
     if (const int32_t taken = CGameScene::HandleInput(message, wParam, lParam)) return taken;
     // Escape goes back as the right button does: it closes the panel, the
     // plan or the system menu open over the map.
-    constexpr WPARAM kEscapeKey = 27;
     const int32_t mode = GetCurrentMode();
     const bool caution = mode == kGoTitleDialog || mode == kEndGameDialog || mode == kTurnEndDialog;
     // On the map itself, with nothing open to close, Escape is "back" as
@@ -513,12 +513,11 @@ int32_t CMapScene::HandleInput(UINT message, WPARAM wParam, LPARAM lParam) {
     // the story's Escape opens its menu.
     // F1, the key a player tries for help, opens the same menu, whose page
     // lists the keys of every screen.
-    constexpr WPARAM kHelpKey = 0x70;
-    if (message == WM_KEY_PRESSED && (wParam == kEscapeKey || wParam == kHelpKey) && mode == kStrategy) {
+    if (message == WM_KEY_PRESSED && (wParam == kVkEscape || wParam == kVkF1) && mode == kStrategy) {
         CMapPanels::PressExit(*this, "Commands/System");
         return 1;
     }
-    if (message == WM_KEY_PRESSED && wParam == kEscapeKey && !caution) {
+    if (message == WM_KEY_PRESSED && wParam == kVkEscape && !caution) {
         message = WM_RBUTTONDOWN;
         lParam = 0;
     }
