@@ -773,9 +773,12 @@ bool CBattleScene::OnSummonListEvent(const CCommand& event) {
     return OnListSortEvent(event, 234);
 }
 
+// Esc leaves the summon list as the right button does, by the list's own
+// way back: a player on the keys had no other way out of a list with
+// nobody in it.
 int32_t CBattleScene::OnSummonListInput(UINT message, WPARAM wParam, LPARAM lParam) {
-    (void)wParam, (void)lParam;
-    if (message != WM_RBUTTONDOWN) return 0;
+    (void)lParam;
+    if (message != WM_RBUTTONDOWN && !(message == WM_KEY_PRESSED && wParam == kVkEscape)) return 0;
     PressDecorButton(*this, "PieceList/Exit");
     return 1;
 }
