@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace {
 // Advance of one character in the tests' base style.
 int32_t Advance(const char* character, bool horizontal = true) {
@@ -89,6 +91,59 @@ TEST(TextLayout, RubyGroupsMoveWholeOrSplit) {
     longer->Layout();
     EXPECT_EQ(longer->GetLines().size(), 2u);
     ASSERT_NE(Ruby(*longer, "RUBY000"), nullptr);
+}
+
+// A group with an empty reading is how a box keeps a number with its unit
+// or a word on one line: it draws no reading, and the wrap moves it whole.
+// Over random texts of equal-width characters and random widths, the lines
+// are those of a greedy filler that breaks before such a group when the
+// group does not fit on the rest of a line that already holds something;
+// a group longer than a whole line is then split where the line ends.
+TEST(TextLayout, EmptyReadingGroupsMoveWholeAsAGreedyFillerSays) {
+    const char* const characters[] = {"漢", "字", "両", "壁"};
+    const int32_t w = Advance("漢");
+    ASSERT_GT(w, 0);
+    for (const char* c : characters) ASSERT_EQ(Advance(c), w) << c;
+    std::mt19937 random(20261217);
+    for (int round = 0; round < 300; ++round) {
+        const int32_t perLine = 2 + static_cast<int32_t>(random() % 9);
+        const int32_t width = perLine * w + static_cast<int32_t>(random() % w);
+        // Runs of plain characters and groups, each one to twelve long.
+        std::string markup;
+        std::vector<std::pair<std::string, bool>> runs;
+        const int count = 1 + static_cast<int>(random() % 6);
+        for (int r = 0; r < count; ++r) {
+            const bool group = random() % 2 == 0;
+            const int length = 1 + static_cast<int>(random() % 12);
+            std::string run;
+            for (int i = 0; i < length; ++i) run += characters[random() % 4];
+            runs.emplace_back(run, group);
+            markup += group ? "<RUBY text=''>" + run + "</RUBY>" : run;
+        }
+        // The filler: each of these characters is two bytes.
+        std::string expected;
+        int32_t used = 0;
+        auto place = [&](const std::string& character) {
+            if (used == perLine) {
+                expected += "|";
+                used = 0;
+            }
+            expected += character;
+            ++used;
+        };
+        for (const auto& [run, group] : runs) {
+            const int32_t length = static_cast<int32_t>(run.size() / 2);
+            if (group && used > 0 && used + length > perLine) {
+                expected += "|";
+                used = 0;
+            }
+            for (size_t i = 0; i < run.size(); i += 2) place(run.substr(i, 2));
+        }
+        auto decor = MakeText(markup, width);
+        decor->Layout();
+        EXPECT_EQ(LineTexts(*decor), expected) << "round " << round << ", " << perLine << " a line: " << markup;
+        EXPECT_EQ(Ruby(*decor, "RUBY000"), nullptr) << "an empty reading draws nothing";
+    }
 }
 
 TEST(TextLayout, LineBreakInsideARubyGroupGivesThreeLines) {
