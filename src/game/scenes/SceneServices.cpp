@@ -23,6 +23,8 @@
 #include "sound/script/CSoundManager.h"
 
 #include <new>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -209,6 +211,19 @@ void MakeThumbnail(CDecor& decor, CImage& thumbnail, int32_t width, int32_t heig
     const CIntRect clip{0, 0, kFullWidth, kFullHeight};
     decor.DrawTree(full, identity, &clip, kComposeNormal);
     ReduceThumbnail(full, thumbnail, width, height);
+}
+
+void MakeThumbnailWithout(CDecor& root, std::initializer_list<const char*> hidden, CImage& thumbnail, int32_t width,
+                          int32_t height) {
+    std::vector<std::pair<CDecor*, double>> cleared;
+    for (const char* name : hidden) {
+        CDecor* decor = root.FindByPath(name);
+        if (!decor) continue;
+        cleared.emplace_back(decor, decor->GetOpacity());
+        decor->SetOpacity(0.0);
+    }
+    MakeThumbnail(root, thumbnail, width, height);
+    for (auto it = cleared.rbegin(); it != cleared.rend(); ++it) it->first->SetOpacity(it->second);
 }
 
 void GoTitle(CGameScene& scene) {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <limits>
 #include <string>
 #include <vector>
@@ -73,6 +74,11 @@ void PlaySystemBgm(CGameScene& scene, const CCommand& request);
 // picture, then halved twice with bilinear filtering and scaled to
 // width × height into `thumbnail` (made anew at that size).
 void MakeThumbnail(CDecor& decor, CImage& thumbnail, int32_t width, int32_t height);
+// The save thumbnail of a scene as the play stands under its menu: the
+// root's children named in `hidden` (the menu and the shade that dims the
+// scene behind it) are drawn clear, then given back their opacity.
+void MakeThumbnailWithout(CDecor& root, std::initializer_list<const char*> hidden, CImage& thumbnail, int32_t width,
+                          int32_t height);
 // The bilinear steps alone, from a 1280 × 720 picture; one step: the
 // whole of `source` into the whole of `dest`.
 void ScalePictureSmooth(const CImage& source, CImage& dest);

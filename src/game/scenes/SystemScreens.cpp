@@ -71,13 +71,10 @@ void ExitGame(CGameScene& scene) {
 }
 
 void OpenSaveScreen(CGameScene& scene) {
-    CDecor* menu = scene.GetRoot().FindByPath("SystemMenu");
-    const double opacity = menu ? menu->GetOpacity() : 1.0;
-    if (menu) menu->SetOpacity(0.0);
     if (CUserData* user = HasGameData() ? GetGameData().FindUserData() : nullptr) {
-        MakeThumbnail(scene.GetRoot(), user->current.thumbnail, kThumbnailWidth, kThumbnailHeight);
+        MakeThumbnailWithout(scene.GetRoot(), {"SystemMenu", "SystemShade"}, user->current.thumbnail,
+                             kThumbnailWidth, kThumbnailHeight);
     }
-    if (menu) menu->SetOpacity(opacity);
     scene.PushScene(new (std::nothrow) CSaveLoadScene(scene.CaptureScreen(), true));
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/ProcessRand.h"
 #include "decor/CDecorNode.h"
+#include "decor/kinds/CDecorColor.h"
 #include "game/defs/CampaignDefinitions.h"
 #include "game/scenes/SceneServices.h"
 #include "graphics/image/CImage.h"
@@ -10,6 +11,8 @@
 #include <cmath>
 #include <map>
 #include <random>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -304,3 +307,62 @@ TEST(SceneServicesTest, AnEmptyTreeIsWhite) {
 }
 
 } // namespace
+
+namespace {
+
+// A scene root of random coloured blocks, with the named layers over them
+// when asked: each a random block of its own at its own opacity.
+void FillScene(CDecorNode& root, uint32_t seed, const std::vector<std::string>& layers) {
+    std::mt19937 random(seed);
+    root.Activate();
+    root.Show();
+    for (int i = 0; i < 12; ++i) {
+        const auto x = static_cast<int32_t>(random() % 1200), y = static_cast<int32_t>(random() % 680);
+        auto* block = new CDecorColor(x, y, i, 40 + static_cast<int32_t>(random() % 400),
+                                      30 + static_cast<int32_t>(random() % 300), 0xFF000000u | (random() & 0xFFFFFF), 1);
+        root.AddChild("Map" + std::to_string(i), block);
+        block->Activate();
+        block->Show();
+    }
+    for (size_t i = 0; i < layers.size(); ++i) {
+        auto* layer = new CDecorColor(static_cast<int32_t>(random() % 200), 0, 100 + static_cast<int32_t>(i), 1080,
+                                      720, 0xFF000000u | (random() & 0xFFFFFF), 1);
+        root.AddChild(layers[i], layer);
+        layer->Activate();
+        layer->Show();
+        layer->SetOpacity(0.3 + 0.1 * static_cast<double>(i));
+    }
+}
+
+} // namespace
+
+// A thumbnail taken without the menu and its shade is the scene drawn with
+// neither (the save of a map dimmed behind its menu showed the dimming),
+// whatever else the scene holds; the layers keep their opacity after it.
+TEST(SceneServicesTest, AThumbnailWithoutTheMenuIsTheSceneAlone) {
+    const std::vector<std::vector<std::string>> cases = {
+        {}, {"SystemShade"}, {"SystemMenu"}, {"SystemShade", "SystemMenu"}, {"SystemMenu", "SystemShade"}};
+    for (uint32_t seed = 1; seed <= 6; ++seed) {
+        for (const auto& layers : cases) {
+            CDecorNode plain, covered;
+            FillScene(plain, seed, {});
+            FillScene(covered, seed, layers);
+            CImage want, got;
+            MakeThumbnail(plain, want, 132, 76);
+            MakeThumbnailWithout(covered, {"SystemMenu", "SystemShade"}, got, 132, 76);
+            ASSERT_EQ(got.GetWidth(), 132);
+            ASSERT_EQ(got.GetHeight(), 76);
+            EXPECT_TRUE(std::equal(want.GetPixels(), want.GetPixels() + 132 * 76, got.GetPixels()))
+                << "seed " << seed << ", " << layers.size() << " layers";
+            for (size_t i = 0; i < layers.size(); ++i) {
+                EXPECT_DOUBLE_EQ(covered.FindByPath(layers[i])->GetOpacity(), 0.3 + 0.1 * static_cast<double>(i));
+            }
+            // The covered scene drawn whole differs: the layers do show.
+            if (!layers.empty()) {
+                CImage whole;
+                MakeThumbnail(covered, whole, 132, 76);
+                EXPECT_FALSE(std::equal(want.GetPixels(), want.GetPixels() + 132 * 76, whole.GetPixels()));
+            }
+        }
+    }
+}

@@ -565,13 +565,11 @@ void CMapScene::EnterCalledMode(int32_t mode) {
     const char* back = "Action_System_ConfigEnd";
     switch (mode) {
     case kSave: {
-        // The save's thumbnail is taken without the menu over the map; the
-        // save screen's background shows it.
-        CDecor* menu = GetRoot().FindByPath("SystemMenu");
-        const double opacity = menu ? menu->GetOpacity() : 1.0;
-        if (menu) menu->SetOpacity(0.0);
-        MakeThumbnail(GetRoot(), SceneUser().current.thumbnail, kThumbnailWidth, kThumbnailHeight);
-        if (menu) menu->SetOpacity(opacity);
+        // The save's thumbnail is the map as it is played: without the menu
+        // over it nor the shade that dims it behind the menu (the save
+        // screen's background shows the menu).
+        MakeThumbnailWithout(GetRoot(), {"SystemMenu", "SystemShade"}, SceneUser().current.thumbnail,
+                             kThumbnailWidth, kThumbnailHeight);
         kind = ECalledScene::kSave;
         back = "Action_System_SaveEnd";
         break;

@@ -49,14 +49,16 @@ TEST_F(CAdvCompileTest, SampleRuinsCompiles) {
     story.effects = {"Click", "Type"};
     EXPECT_EQ(BoxCodes([&] { CompileFile("ZELGame\\Story\\Ruins.txt"); }), "ok");
     ASSERT_TRUE(m_program);
-    ASSERT_NE(m_program->GlobalClass().FindMethod("奥"), nullptr);
-    for (const char* page : {"Main", "回想", "奥"}) EXPECT_NE(m_program->GlobalClass().FindMethod(page), nullptr) << page;
+    // The hall follows the ruins' choice in the same page: an event plays
+    // one page, so a hall on a page of its own was never reached.
+    for (const char* page : {"Main", "回想"}) EXPECT_NE(m_program->GlobalClass().FindMethod(page), nullptr) << page;
+    EXPECT_EQ(m_program->GlobalClass().FindMethod("奥"), nullptr);
     EXPECT_EQ(site.flips.count("Blink"), 1u);
     EXPECT_EQ(site.actions.count("Drop"), 1u);
     EXPECT_EQ(site.skips.count("Quick"), 1u);
-    // Selects on two pages carry their own numbers.
+    // The two selects of the page carry their own numbers.
     std::vector<std::string> numbers;
-    for (const char* page : {"Main", "奥"}) {
+    for (const char* page : {"Main"}) {
         const CCodeBlock& block = Page(page);
         for (int32_t i = 0; i < block.GetInstructionCount(); ++i)
             if (const auto* select = dynamic_cast<const CAdvSelect*>(block.GetInstruction(i)->GetNode()))
@@ -70,4 +72,30 @@ TEST_F(CAdvCompileTest, SampleRuinsCompiles) {
                       "/SampleRuins.dump",
                   std::ios::binary)
         << dump;
+}
+
+// Selects on two pages carry their own numbers, counted through the script.
+TEST_F(CAdvCompileTest, SelectsOnTwoPagesAreNumberedThroughTheScript) {
+    for (const char* file : {"ZELSysGame/Script/Instruction.txt", "ZELSysGame/Script/Effects.txt"}) {
+        std::string relative = file;
+        for (char& c : relative) c = c == '/' ? '\\' : c;
+        WriteNative(relative, ReadSource(file));
+    }
+    WriteNative("Story\\Pages.txt", ":page \"First\"\r\n@select\r\n-case to=\"A\", text=\"a\"\r\n*A\r\n@finish\r\n"
+                                    ":page \"Next\"\r\n@select\r\n-case to=\"B\", text=\"b\"\r\n"
+                                    "-case to=\"C\", text=\"c\"\r\n*B\r\n*C\r\n@select\r\n-case to=\"D\", text=\"d\"\r\n"
+                                    "*D\r\n@finish\r\n");
+    RegisterGameModule();
+    CGameNamesHost host;
+    site.host = &host;
+    EXPECT_EQ(BoxCodes([&] { CompileFile("Story\\Pages.txt"); }), "ok");
+    ASSERT_TRUE(m_program);
+    std::vector<std::string> numbers;
+    for (const char* page : {"First", "Next"}) {
+        const CCodeBlock& block = Page(page);
+        for (int32_t i = 0; i < block.GetInstructionCount(); ++i)
+            if (const auto* select = dynamic_cast<const CAdvSelect*>(block.GetInstruction(i)->GetNode()))
+                numbers.push_back(Field(*select, "number"));
+    }
+    EXPECT_EQ(numbers, (std::vector<std::string>{"0", "1", "2"}));
 }
