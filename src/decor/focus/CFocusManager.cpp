@@ -3,6 +3,7 @@
 #include "core/CSystemConfig.h"
 #include "core/KeyState.h"
 #include "core/MainWindowLink.h"
+#include "core/Timing.h"
 #include "core/EngineMessages.h"
 #include "decor/CDecor.h"
 #include "decor/focus/CControlGroups.h"
@@ -122,7 +123,10 @@ int32_t CFocusManager::OnMessage(CPlatformWindow* window, UINT message, WPARAM w
 int32_t CFocusManager::DispatchFocusKey(int32_t key) {
     if (!m_windowActive && IsAutoPauseOn()) return 0;
     if (m_readingKey != 0 && !SamePoint(CursorNow(), m_readingCursor)) m_readingKey = 0;
+    const uint32_t now = GetTimeMs();
+    if (m_readingKey == kKeyReturn && now - m_readingAt >= kEnterReadingPauseMs) m_readingKey = 0;
     if (key == m_readingKey && m_focused) {
+        m_readingAt = now;
         // The reader's presses came after the page they turned: the light
         // that came up under them shows where the keys go but is not pressed
         // by them (one Space or Enter too many after a report started a
@@ -155,9 +159,12 @@ int32_t CFocusManager::DispatchFocusKey(int32_t key) {
     }
     // A Space or an Enter that no control took turned a page, closed a
     // report or went through a wait: the player is reading with it.
-    if ((key == kKeySpace || key == kKeyReturn) && !handled && !m_focused && m_readingKey == 0) {
-        m_readingKey = key;
-        m_readingCursor = CursorNow();
+    if ((key == kKeySpace || key == kKeyReturn) && !handled && !m_focused) {
+        if (m_readingKey == 0) {
+            m_readingKey = key;
+            m_readingCursor = CursorNow();
+        }
+        if (key == m_readingKey) m_readingAt = now;
     }
     return handled;
 }

@@ -1,5 +1,6 @@
 #include "core/CSystemConfig.h"
 #include "core/EngineMessages.h"
+#include "core/Timing.h"
 #include "decor/CDecorNode.h"
 #include "decor/focus/CControlGroups.h"
 #include "decor/focus/CFocusManager.h"
@@ -735,4 +736,53 @@ TEST_F(FocusManagerTest, ReadersPressesPressNothingLitUnderThemUntilAnotherKeyOr
             EXPECT_EQ(fresh.GetFocused(), row);
         }
     }
+}
+
+namespace {
+uint32_t g_readerClock = 0;
+uint32_t ReaderClock() { return g_readerClock; }
+void ReaderSleep(uint32_t ms) { g_readerClock += ms; }
+} // namespace
+
+// Enter is also the key that presses what is lit: its read-through holds
+// only while the reader's presses keep coming. Each Enter swallowed renews
+// it; one a pause after the last press reaches the lit control. The gaps
+// are the milliseconds before each Enter after the page's last one.
+TEST_F(FocusManagerTest, AReadersEntersPressAgainAfterAPause) {
+    uint32_t (*now)() = nullptr;
+    void (*sleep)(uint32_t) = nullptr;
+    GetClockHooks(now, sleep);
+    SetClockHooks(ReaderClock, ReaderSleep);
+    constexpr uint32_t kPause = CFocusManager::kEnterReadingPauseMs;
+    const struct {
+        const char* what;
+        std::vector<uint32_t> gaps;
+        bool lastReaches;
+    } cases[] = {
+        {"at once", {200}, false},
+        {"just before the pause", {kPause - 1}, false},
+        {"after the pause", {kPause}, true},
+        {"kept up past the pause", {600, 600, 600}, false},
+        {"kept up, then a pause", {600, 600, kPause + 200}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_readerClock = 5000;
+        CFreshStage stage(&log);
+        CFocusManager& fresh = stage.manager;
+        CFakeTarget* row = stage.Add("Map/Commands/MissionList", 0);
+        EXPECT_EQ(fresh.OnMessage(nullptr, WM_KEY_PRESSED, 13, 0), 0);
+        const CFocusTarget* before = fresh.NoteReturnPlace();
+        fresh.FocusControl(row);
+        fresh.EndScriptFocus(before);
+        ASSERT_EQ(fresh.GetReadingKey(), 13);
+        for (size_t i = 0; i < c.gaps.size(); ++i) {
+            g_readerClock += c.gaps[i];
+            log.clear();
+            (void)fresh.OnMessage(nullptr, WM_KEY_PRESSED, 13, 0);
+            const bool reached = std::find(log.begin(), log.end(), "key Map/Commands/MissionList 13") != log.end();
+            EXPECT_EQ(reached, i + 1 == c.gaps.size() && c.lastReaches) << "press " << i;
+        }
+    }
+    SetClockHooks(now, sleep);
 }
