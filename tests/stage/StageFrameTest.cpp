@@ -302,19 +302,22 @@ TEST_F(StageTreeTest, ReplacingAStageKeepsItsCarriedDecors) {
     EXPECT_EQ(loose.ReplaceKeepingCarriedDecors(new CStage(CPath(), CCommand("Main"))), -1);
 }
 
-// A reader's Space that turned the last page (nothing lit) goes on into the
-// stage that replaces the one read: that stage's lit control is not pressed
-// by the next Space. A stage replacing one that was not being read starts
-// without the read-through, and so does one after another key.
+// A reader's Space or Enter that turned the last page (nothing lit) goes on
+// into the stage that replaces the one read: that stage's lit control is not
+// pressed by the next press of that key. A stage replacing one that was not
+// being read starts without the read-through, and so does one after another
+// key.
 TEST_F(StageTreeTest, ReplacingAStageKeepsTheReadThrough) {
     const struct {
         const char* what;
         std::vector<int32_t> keys;
-        bool reading;
+        int32_t reading;
     } cases[] = {
-        {"a Space turned the page", {32}, true},
-        {"Spaces, then Enter", {32, 32, 13}, false},
-        {"no key", {}, false},
+        {"a Space turned the page", {32}, 32},
+        {"Spaces, then Enter", {32, 32, 13}, 13},
+        {"an Enter turned the page", {13, 13}, 13},
+        {"Enter, then Down", {13, 40}, 0},
+        {"no key", {}, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -323,7 +326,7 @@ TEST_F(StageTreeTest, ReplacingAStageKeepsTheReadThrough) {
         for (int32_t key : c.keys) (void)focus.OnMessage(nullptr, WM_KEY_PRESSED, static_cast<WPARAM>(key), 0);
         auto* next = new CStage(CPath(), CCommand("Main"));
         ASSERT_EQ(stage->ReplaceKeepingCarriedDecors(next), 0);
-        EXPECT_EQ(next->GetFocusKeyDispatcher()->IsReadingWithSpace(), c.reading);
+        EXPECT_EQ(next->GetFocusKeyDispatcher()->GetReadingKey(), c.reading);
         stage = next;
     }
 }

@@ -3,6 +3,7 @@
 #include "core/CSystemConfig.h"
 #include "core/KeyState.h"
 #include "core/MainWindowLink.h"
+#include "core/Timing.h"
 #include "core/EngineMessages.h"
 #include "decor/CDecor.h"
 #include "decor/focus/CControlGroups.h"
@@ -13,6 +14,7 @@
 
 namespace {
 constexpr int32_t kKeyTab = 9;
+constexpr int32_t kKeyReturn = 13;
 constexpr int32_t kKeyShift = 16;
 constexpr int32_t kKeyControl = 17;
 constexpr int32_t kKeySpace = 32;
@@ -105,9 +107,9 @@ int32_t CFocusManager::OnMessage(CPlatformWindow* window, UINT message, WPARAM w
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
     case WM_MBUTTONDOWN:
-        // The mouse ends a read-through (as it moving does): Space presses
-        // what it lights again.
-        m_readingSpace = false;
+        // The mouse ends a read-through (as it moving does): the reading key
+        // presses what it lights again.
+        m_readingKey = 0;
         return 0;
     case WM_KEY_RELEASED:
         if (m_focused && !m_focused->IsInputClosed() && InScope(m_focused) && (m_windowActive || !IsAutoPauseOn())) {
@@ -120,14 +122,19 @@ int32_t CFocusManager::OnMessage(CPlatformWindow* window, UINT message, WPARAM w
 
 int32_t CFocusManager::DispatchFocusKey(int32_t key) {
     if (!m_windowActive && IsAutoPauseOn()) return 0;
-    if (m_readingSpace && !SamePoint(CursorNow(), m_readingCursor)) m_readingSpace = false;
-    if (key == kKeySpace && m_readingSpace && m_focused) {
-        // The reader's Spaces came after the page they turned: the light
-        // that came up under them shows where Enter goes but is not pressed
-        // by them (one Space too many after a report started a mission).
+    if (m_readingKey != 0 && !SamePoint(CursorNow(), m_readingCursor)) m_readingKey = 0;
+    const uint32_t now = GetTimeMs();
+    if (m_readingKey == kKeyReturn && now - m_readingAt >= kEnterReadingPauseMs) m_readingKey = 0;
+    if (key == m_readingKey && m_focused) {
+        m_readingAt = now;
+        // The reader's presses came after the page they turned: the light
+        // that came up under them shows where the keys go but is not pressed
+        // by them (one Space or Enter too many after a report started a
+        // mission; the Enters that skipped the title's opening loaded the
+        // newest save).
         return 1;
     }
-    if (key != kKeySpace && key != kKeyShift && key != kKeyControl) m_readingSpace = false;
+    if (key != m_readingKey && key != kKeyShift && key != kKeyControl) m_readingKey = 0;
     if (!m_focused && RestorePlace(key)) return 1;
     const CFocusTarget* before = m_focused;
     int32_t handled = 0;
@@ -150,11 +157,14 @@ int32_t CFocusManager::DispatchFocusKey(int32_t key) {
         HoldKeyFocus();
         m_placedByScript = false;
     }
-    // A Space that no control took turned a page, closed a report or went
-    // through a wait: the player is reading with it.
-    if (key == kKeySpace && !handled && !m_focused && !m_readingSpace) {
-        m_readingSpace = true;
-        m_readingCursor = CursorNow();
+    // A Space or an Enter that no control took turned a page, closed a
+    // report or went through a wait: the player is reading with it.
+    if ((key == kKeySpace || key == kKeyReturn) && !handled && !m_focused) {
+        if (m_readingKey == 0) {
+            m_readingKey = key;
+            m_readingCursor = CursorNow();
+        }
+        if (key == m_readingKey) m_readingAt = now;
     }
     return handled;
 }
@@ -528,6 +538,6 @@ void CFocusManager::Clear() {
     m_return.clear();
     m_covered.clear();
     m_keyFocusHeld = false;
-    m_readingSpace = false;
+    m_readingKey = 0;
     m_tabList.clear();
 }

@@ -60,22 +60,30 @@ public:
     // While a key's down is passed on: whether it is the key's repeat (held
     // down) rather than its press.
     bool IsKeyRepeat() const { return m_keyRepeat; }
-    // A Space that reached no control (it turned a story page or closed a
-    // report) starts a read-through: until another key than Space, Shift
-    // or Ctrl, or the mouse moved or pressed, Space presses nothing the keys light, so
-    // the reader's Spaces after the last page never press what comes up
-    // lit under them. Enter and the arrows go on as ever.
-    bool IsReadingWithSpace() const { return m_readingSpace; }
+    // A Space or an Enter that reached no control (it turned a story page,
+    // closed a report or skipped an opening) starts a read-through with that
+    // key: until another key than it, Shift or Ctrl, or the mouse moved or
+    // pressed, that key presses nothing the keys light, so the reader's
+    // presses after the last page never press what comes up lit under them.
+    // The other of the two and the arrows go on as ever. Enter is also how
+    // a key player presses what is lit, so its read-through lasts only while
+    // the presses keep coming: an Enter a pause (kEnterReadingPauseMs) after
+    // the reader's last one presses again. 0 when no read-through is under
+    // way.
+    static constexpr uint32_t kEnterReadingPauseMs = 1000;
+    int32_t GetReadingKey() const { return m_readingKey; }
     // A stage that replaces another goes on with its read-through: the
     // Spaces that read the last page of an ending press nothing lit on the
     // title that follows (its menu comes up lit on つづきから).
     struct CReadThrough {
-        bool reading = false;
+        int32_t key = 0;
         CIntPoint cursor;
+        uint32_t at = 0; // when the reading key was last pressed
     };
-    CReadThrough GetReadThrough() const { return {m_readingSpace, m_readingCursor}; }
+    CReadThrough GetReadThrough() const { return {m_readingKey, m_readingCursor, m_readingAt}; }
     void TakeReadThrough(const CReadThrough& from) {
-        m_readingSpace = from.reading;
+        m_readingKey = from.key;
+        m_readingAt = from.at;
         m_readingCursor = from.cursor;
     }
     // Focus moved by a key or by the script holds against the controls'
@@ -141,7 +149,8 @@ private:
 
     bool m_windowMinimized = false;
     bool m_keyRepeat = false;
-    bool m_readingSpace = false;
+    int32_t m_readingKey = 0;
+    uint32_t m_readingAt = 0;
     CIntPoint m_readingCursor;
     CFocusTarget* m_focused = nullptr;
     std::vector<CFocusTarget*> m_tabList;

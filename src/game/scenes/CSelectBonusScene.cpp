@@ -138,16 +138,18 @@ void CSelectBonusScene::GetModeKeyScope(int32_t mode, std::string& scope, std::s
 
 int32_t CSelectBonusScene::HandleInput(UINT message, WPARAM wParam, LPARAM lParam) {
     if (const int32_t taken = CGameScene::HandleInput(message, wParam, lParam)) return taken;
-    if (GetCurrentMode() == kCaution) {
-        // Esc and the right button press the caution page's 戻る, as the
-        // map's and the battle's pages press theirs: its click, its sound
-        // and its order, the way the mouse goes back.
-        const bool back = message == WM_RBUTTONDOWN ||
-                          (message == WM_KEY_PRESSED && static_cast<int32_t>(wParam) == kVkEscape);
-        if (!back) return 0;
-        PressDecorButton(*this, "caution/Row/Back");
+    // Esc and the right button press the page's 戻る, as the map's and the
+    // battle's pages press theirs: its click, its sound and its order, the
+    // way the mouse goes back. On the caution page that is back to the
+    // selection; on the selection, back to the title (Esc did nothing
+    // there).
+    const bool back =
+        message == WM_RBUTTONDOWN || (message == WM_KEY_PRESSED && static_cast<int32_t>(wParam) == kVkEscape);
+    if (back && (GetCurrentMode() == kCaution || GetCurrentMode() == kSelection)) {
+        PressDecorButton(*this, GetCurrentMode() == kCaution ? "caution/Row/Back" : "Actions/Exit");
         return 1;
     }
+    if (GetCurrentMode() == kCaution) return 0;
     if (message != WM_MOUSEWHEEL || GetCurrentMode() != kSelection) return 0;
     const int32_t notches = static_cast<int16_t>((wParam >> 16) & 0xFFFF) / kWheelNotch;
     if (notches < 0) StepPage(1);

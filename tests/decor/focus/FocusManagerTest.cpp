@@ -1,5 +1,6 @@
 #include "core/CSystemConfig.h"
 #include "core/EngineMessages.h"
+#include "core/Timing.h"
 #include "decor/CDecorNode.h"
 #include "decor/focus/CControlGroups.h"
 #include "decor/focus/CFocusManager.h"
@@ -636,28 +637,34 @@ TEST_F(FocusManagerTest, TheLightTheScriptTookAwayComesBackWithTheFirstArrowOnly
 
 // A stage that replaces another (the title after an ending) takes over the
 // read-through: its menu, lit as it comes, is not pressed by the reader's
-// next Space, but by Enter, or by a Space after another key; a stage
-// replacing one that was not being read through takes the Space at once.
+// next press of the key they read with, but by the other of Space and
+// Enter, or by that key after another; a stage replacing one that was not
+// being read through takes the key at once.
 TEST_F(FocusManagerTest, TheReadThroughGoesOnIntoTheStageThatFollows) {
     const struct {
         const char* what;
-        bool reading;
+        int32_t pageKey;
         int32_t between;
         int32_t key;
         bool reaches;
     } cases[] = {
-        {"read through, Space", true, 0, 32, false},
-        {"read through, Space held", true, 0, 32, false},
-        {"read through, Enter", true, 0, 13, true},
-        {"read through, Down then Space", true, 40, 32, true},
-        {"not reading, Space", false, 0, 32, true},
+        {"read through with Space, Space", 32, 0, 32, false},
+        {"read through with Space, Space held", 32, 0, 32, false},
+        {"read through with Space, Enter", 32, 0, 13, true},
+        {"read through with Space, Down then Space", 32, 40, 32, true},
+        {"read through with Enter, Enter", 13, 0, 13, false},
+        {"read through with Enter, Enter held", 13, 0, 13, false},
+        {"read through with Enter, Space", 13, 0, 32, true},
+        {"read through with Enter, Right then Enter", 13, 39, 13, true},
+        {"not reading (Escape), Space", 27, 0, 32, true},
+        {"not reading (Escape), Enter", 27, 0, 13, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         // The ending's last page: nothing lit, a Space or an Enter turns it.
         CFreshStage ending(&log);
-        (void)ending.manager.OnMessage(nullptr, WM_KEY_PRESSED, c.reading ? 32 : 13, 0);
-        ASSERT_EQ(ending.manager.IsReadingWithSpace(), c.reading);
+        (void)ending.manager.OnMessage(nullptr, WM_KEY_PRESSED, static_cast<WPARAM>(c.pageKey), 0);
+        ASSERT_EQ(ending.manager.GetReadingKey(), c.pageKey == 27 ? 0 : c.pageKey);
         CFreshStage title(&log);
         title.manager.Clear();
         title.manager.TakeReadThrough(ending.manager.GetReadThrough());
@@ -673,54 +680,109 @@ TEST_F(FocusManagerTest, TheReadThroughGoesOnIntoTheStageThatFollows) {
     }
 }
 
-// A Space that reached no control turned a page: the Spaces after it
-// press nothing the script lights under them, until another key than
-// Space, Shift or Ctrl or a mouse button; a Space that found a holder lit
-// starts no read-through.
-TEST_F(FocusManagerTest, ReadersSpacesPressNothingLitUnderThemUntilAnotherKeyOrTheMouse) {
+// A Space or an Enter that reached no control turned a page: the presses of
+// that key after it press nothing the script lights under them, until
+// another key than it, Shift or Ctrl or a mouse button; a press that found a
+// holder lit starts no read-through.
+TEST_F(FocusManagerTest, ReadersPressesPressNothingLitUnderThemUntilAnotherKeyOrTheMouse) {
     constexpr UINT kNone = 0;
+    constexpr int32_t kSameKey = -1;  // the key the page was turned with
+    constexpr int32_t kOtherKey = -2; // Enter after Spaces, Space after Enters
     const struct {
         const char* what;
-        bool litBeforeTheSpace;
+        bool litBeforeThePress;
         UINT between;
         int32_t key;
-        bool spaceReaches;
+        bool pressReaches;
     } cases[] = {
-        {"Spaces only", false, kNone, 0, false},
+        {"the same key only", false, kNone, 0, false},
         {"Shift between", false, WM_KEY_PRESSED, 16, false},
         {"Ctrl between", false, WM_KEY_PRESSED, 17, false},
-        {"a held Space repeating", false, WM_KEY_REPEATED, 32, false},
-        {"Enter between", false, WM_KEY_PRESSED, 13, true},
+        {"the key held, repeating", false, WM_KEY_REPEATED, kSameKey, false},
+        {"the other page key between", false, WM_KEY_PRESSED, kOtherKey, true},
         {"Right between", false, WM_KEY_PRESSED, 39, true},
         {"Escape between", false, WM_KEY_PRESSED, 27, true},
         {"a click between", false, WM_LBUTTONDOWN, 0, true},
         {"a right click between", false, WM_RBUTTONDOWN, 0, true},
-        {"lit before the Space", true, kNone, 0, true},
+        {"lit before the press", true, kNone, 0, true},
+    };
+    for (const int32_t pageKey : {32, 13}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + ", page turned with " + std::to_string(pageKey));
+            CFreshStage stage(&log);
+            CFocusManager& fresh = stage.manager;
+            CFakeTarget* row = stage.Add("Map/Commands/MissionList", 0);
+            if (c.litBeforeThePress) fresh.FocusControl(row);
+            // The page's last press: no control lit, or the holder, who lets
+            // it pass.
+            EXPECT_EQ(fresh.OnMessage(nullptr, WM_KEY_PRESSED, static_cast<WPARAM>(pageKey), 0), 0);
+            if (!c.litBeforeThePress) {
+                const CFocusTarget* before = fresh.NoteReturnPlace();
+                fresh.FocusControl(row);
+                fresh.EndScriptFocus(before);
+            }
+            EXPECT_EQ(fresh.GetReadingKey(), c.litBeforeThePress ? 0 : pageKey);
+            const int32_t between = c.key == kSameKey ? pageKey : c.key == kOtherKey ? 45 - pageKey : c.key;
+            if (c.between != kNone) fresh.OnMessage(nullptr, c.between, static_cast<WPARAM>(between), 0);
+            log.clear();
+            const int32_t taken = fresh.OnMessage(nullptr, WM_KEY_PRESSED, static_cast<WPARAM>(pageKey), 0);
+            const std::string pressed = "key Map/Commands/MissionList " + std::to_string(pageKey);
+            const bool reached = std::find(log.begin(), log.end(), pressed) != log.end();
+            EXPECT_EQ(reached, c.pressReaches);
+            // Swallowed, the press goes nowhere else either.
+            if (!c.pressReaches) {
+                EXPECT_EQ(taken, 1);
+            }
+            EXPECT_EQ(fresh.GetFocused(), row);
+        }
+    }
+}
+
+namespace {
+uint32_t g_readerClock = 0;
+uint32_t ReaderClock() { return g_readerClock; }
+void ReaderSleep(uint32_t ms) { g_readerClock += ms; }
+} // namespace
+
+// Enter is also the key that presses what is lit: its read-through holds
+// only while the reader's presses keep coming. Each Enter swallowed renews
+// it; one a pause after the last press reaches the lit control. The gaps
+// are the milliseconds before each Enter after the page's last one.
+TEST_F(FocusManagerTest, AReadersEntersPressAgainAfterAPause) {
+    uint32_t (*now)() = nullptr;
+    void (*sleep)(uint32_t) = nullptr;
+    GetClockHooks(now, sleep);
+    SetClockHooks(ReaderClock, ReaderSleep);
+    constexpr uint32_t kPause = CFocusManager::kEnterReadingPauseMs;
+    const struct {
+        const char* what;
+        std::vector<uint32_t> gaps;
+        bool lastReaches;
+    } cases[] = {
+        {"at once", {200}, false},
+        {"just before the pause", {kPause - 1}, false},
+        {"after the pause", {kPause}, true},
+        {"kept up past the pause", {600, 600, 600}, false},
+        {"kept up, then a pause", {600, 600, kPause + 200}, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        g_readerClock = 5000;
         CFreshStage stage(&log);
         CFocusManager& fresh = stage.manager;
         CFakeTarget* row = stage.Add("Map/Commands/MissionList", 0);
-        if (c.litBeforeTheSpace) fresh.FocusControl(row);
-        // The page's last Space: no control lit, or the holder, who lets
-        // it pass.
-        EXPECT_EQ(fresh.OnMessage(nullptr, WM_KEY_PRESSED, 32, 0), 0);
-        if (!c.litBeforeTheSpace) {
-            const CFocusTarget* before = fresh.NoteReturnPlace();
-            fresh.FocusControl(row);
-            fresh.EndScriptFocus(before);
+        EXPECT_EQ(fresh.OnMessage(nullptr, WM_KEY_PRESSED, 13, 0), 0);
+        const CFocusTarget* before = fresh.NoteReturnPlace();
+        fresh.FocusControl(row);
+        fresh.EndScriptFocus(before);
+        ASSERT_EQ(fresh.GetReadingKey(), 13);
+        for (size_t i = 0; i < c.gaps.size(); ++i) {
+            g_readerClock += c.gaps[i];
+            log.clear();
+            (void)fresh.OnMessage(nullptr, WM_KEY_PRESSED, 13, 0);
+            const bool reached = std::find(log.begin(), log.end(), "key Map/Commands/MissionList 13") != log.end();
+            EXPECT_EQ(reached, i + 1 == c.gaps.size() && c.lastReaches) << "press " << i;
         }
-        EXPECT_EQ(fresh.IsReadingWithSpace(), !c.litBeforeTheSpace);
-        if (c.between != kNone) fresh.OnMessage(nullptr, c.between, static_cast<WPARAM>(c.key), 0);
-        log.clear();
-        const int32_t taken = fresh.OnMessage(nullptr, WM_KEY_PRESSED, 32, 0);
-        const bool reached = std::find(log.begin(), log.end(), "key Map/Commands/MissionList 32") != log.end();
-        EXPECT_EQ(reached, c.spaceReaches);
-        // Swallowed, the Space goes nowhere else either.
-        if (!c.spaceReaches) {
-            EXPECT_EQ(taken, 1);
-        }
-        EXPECT_EQ(fresh.GetFocused(), row);
     }
+    SetClockHooks(now, sleep);
 }
