@@ -17,6 +17,7 @@
 #include "game/scenes/SceneServices.h"
 #include "game/scenes/SceneTrace.h"
 #include "game/scenes/map/CMapScene.h"
+#include "game/scenes/map/MapLists.h"
 #include "script/runtime/CExpression.h"
 #include "script/runtime/CScriptEnvironment.h"
 
@@ -225,13 +226,17 @@ bool CMapScene::OnQuestPlanEvent(const CCommand& order) {
     }
     if (name == "MissionStart") {
         TraceRequest(*this, order);
-        // The start needs an action point and the mission's money; without
-        // them the plan stays as it is.
+        // The start is judged as the mission's row is: an action point, the
+        // mission's money, and the heroes and skills it names free now. A
+        // plan reached while its row stood refused (an event that ran under
+        // it, a mode returned to) started a quest without its hero.
         const CMissionDefinition& mission = SelectedMission();
-        if (play.player.actionPointNow <= 0 || play.player.money < mission.needMoney) {
+        if (!MissionStartsNow(play, mission)) {
+            const bool paid = play.player.actionPointNow > 0 && play.player.money >= mission.needMoney;
             TraceScene(TraceSceneName(*this) + " mission " + mission.id + " cannot start: " +
-                       std::to_string(play.player.actionPointNow) + " action points, money " +
-                       std::to_string(play.player.money) + " of " + std::to_string(mission.needMoney));
+                       (paid ? std::string("the heroes or skills it names are not free")
+                             : std::to_string(play.player.actionPointNow) + " action points, money " +
+                                   std::to_string(play.player.money) + " of " + std::to_string(mission.needMoney)));
             return true;
         }
         CommitMissionStart("Action_Mission_QuestStartOK");
