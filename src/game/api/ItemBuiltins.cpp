@@ -76,6 +76,10 @@ void RegisterItemBuiltins() {
     AddGameBuiltin("ItemAddAllShare", CheckCodes<V>, [](CGameCall&) { Play().AddAllCollectedItems(); }, true);
     AddGameBuiltin("GetCountryItemNum", CheckCodes<I>,
                    [](CGameCall& c) { c.result.SetInt(static_cast<int32_t>(Play().player.items.size())); }, false);
+    // The owned items one by one, in the order of their ids: what a script
+    // compares before and after a mission to say what was found.
+    AddGameBuiltin("GetCountryItemID", CheckCodes<S, I>,
+                   [](CGameCall& c) { c.result.SetString(ElementAt(Play().player.items, c.Int(0), 5124)); }, false);
     AddGameBuiltin("SaveHaveItem", CheckCodes<V>, [](CGameCall&) { Play().SaveOwnedItems(); }, true);
     AddGameBuiltin("LoadHaveItem", CheckCodes<V>, [](CGameCall&) { Play().LoadOwnedItems(); }, true);
     AddGameBuiltin("LoadShopItem", CheckCodes<V>, [](CGameCall&) { Play().LoadLineUpItems(); }, true);

@@ -9,6 +9,7 @@
 #include "script/runtime/CScriptHost.h"
 #include "graphics/text/CFont.h"
 #include "text/decor/TextTiming.h"
+#include "text/flow/LineBreakRules.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -37,7 +38,8 @@ void ShiftBox(CIntRect& box, bool alongX, int32_t amount) {
 // One run of the line layout over the decor's tokens.
 class CTextLayouter {
 public:
-    explicit CTextLayouter(CDecorText& decor) : m_decor(decor), m_font(decor.GetVersion(), true) {}
+    explicit CTextLayouter(CDecorText& decor)
+        : m_decor(decor), m_font(decor.GetVersion(), true), m_standardBreaks(decor.forbidHead.empty()) {}
 
     void Run();
 
@@ -53,6 +55,8 @@ private:
         CIntRect total;
         CTextStyle style;
         size_t lineCount = 0;
+        // The line's last character (null after a picture or at its start).
+        const std::string* last = nullptr;
     };
 
     int32_t& Along(int32_t& x, int32_t& y) const { return m_decor.horizontal ? x : y; }
@@ -77,6 +81,12 @@ private:
     CRubyBeginToken* m_groupToken = nullptr;
     int32_t m_groupStart = 0; // pen along where the group starts
     int32_t m_groupItems = 0;
+    // A decor that names no forbidden heads is set by the standard rules:
+    // an item that may not begin a line takes the line's last legal break
+    // point (the cursor before the item it was found at) with it.
+    const bool m_standardBreaks;
+    bool m_hasBreakPoint = false;
+    CCursor m_breakPoint;
 };
 
 void CTextLayouter::StartLine() {
@@ -85,6 +95,8 @@ void CTextLayouter::StartLine() {
     m_cur.line.startY = m_cur.penY;
     m_cur.line.firstToken = m_cur.line.endToken = static_cast<int32_t>(m_cur.index);
     m_cur.hangCount = 0;
+    m_cur.last = nullptr;
+    m_hasBreakPoint = false;
 }
 
 void CTextLayouter::AlignAcross(CTextLine& line) {
@@ -185,15 +197,36 @@ bool CTextLayouter::NewLine(bool wrap) {
 }
 
 bool CTextLayouter::PlaceItem(CTextItemToken& item, const std::string* character, int32_t w, int32_t h) {
+    bool legal = true;
+    if (m_standardBreaks && m_cur.line.items > 0) {
+        legal = StandardBreakAllowed(m_cur.last, character);
+        // Within a ruby group the group's own rule decides where it breaks.
+        if (legal && !m_inGroup) {
+            m_breakPoint = m_cur;
+            m_breakPoint.lineCount = m_decor.m_lines.size();
+            m_hasBreakPoint = true;
+        }
+    }
     if (m_cur.line.items > 0) Along(m_cur.penX, m_cur.penY) += m_decor.charSpace;
     if (m_decor.fixedWrap) {
         const bool overflow = m_decor.horizontal ? m_decor.width < m_cur.penX + w : m_decor.height < m_cur.penY + h;
+        if (overflow && !legal && m_hasBreakPoint &&
+            m_cur.line.items - m_breakPoint.line.items < kStandardBreakReach) {
+            // The line ends at its last legal break; what followed it is
+            // laid out again from the next line's start.
+            m_cur = m_breakPoint;
+            m_decor.m_lines.resize(m_cur.lineCount);
+            m_inGroup = false;
+            NewLine(true);
+            return false;
+        }
         if (overflow) {
             bool hang = false;
             if (character && m_decor.forbidHead.count(*character)) hang = ++m_cur.hangCount <= m_decor.forbidHeadMax;
             if (!hang && NewLine(true)) return false;
         }
     }
+    m_cur.last = character;
     if (m_inGroup && !m_broken) {
         ++m_groupItems;
         m_groupToken->baseCount = m_groupItems;

@@ -5,6 +5,7 @@
 #include "core/ErrorBox.h"
 #include "core/SjisString.h"
 #include "graphics/text/CFont.h"
+#include "text/flow/LineBreakRules.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -106,6 +107,7 @@ CFlowSettings CDecorDynamicText::MakeFlowSettings() const {
     s.forbidTail = CFlowCharClass{&forbidTail, nullptr, forbidTailMax};
     s.forbidHang = CFlowCharClass{&forbidHang, nullptr, forbidHangMax};
     s.forbidHeadMode = forbidHeadMode;
+    ApplyStandardLineBreaks(s);
     s.breakSearch = breakSearch;
     s.rubyBreak = rubyBreak;
     s.version = GetVersion();

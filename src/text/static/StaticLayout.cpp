@@ -7,6 +7,7 @@
 #include "graphics/image/CImage.h"
 #include "graphics/text/CFont.h"
 #include "text/flow/CFlowEngine.h"
+#include "text/flow/LineBreakRules.h"
 #include "text/static/CDecorStaticText.h"
 
 #include <algorithm>
@@ -34,6 +35,7 @@ CFlowSettings MakeSettings(CDecorStaticText& decor, const CStaticTextEntry& entr
     s.forbidTail = CFlowCharClass{&decor.forbidTail, decor.sharedForbidTail, decor.forbidTailMax};
     s.forbidHang = CFlowCharClass{&decor.forbidHang, decor.sharedForbidHang, decor.forbidHangMax};
     s.forbidHeadMode = decor.forbidHeadMode;
+    ApplyStandardLineBreaks(s);
     s.breakSearch = decor.breakSearch;
     s.rubyBreak = decor.rubyBreak;
     s.version = decor.GetVersion();

@@ -88,7 +88,7 @@ TEST_F(GameModuleTest, TheIndexParsesAndNamesEachBuiltinOnce) {
         for (const CTypeInfo& argument : signature.arguments) EXPECT_GT(argument.GetCode(), 0) << row.name;
         EXPECT_EQ(++seen[row.name], 1) << row.name;
     }
-    EXPECT_EQ(std::size(kIndex), 533u);
+    EXPECT_EQ(std::size(kIndex), 534u);
 }
 
 // The registered names follow the index order, each once, and every one of

@@ -1,5 +1,6 @@
 #include "graphics/text/CFont.h"
 #include "text/decor/TextDecorTestSupport.h"
+#include "text/flow/LineBreakReference.h"
 
 #include <gtest/gtest.h>
 
@@ -273,4 +274,35 @@ TEST(TextLayout, TotalTimeCoversTheLongestMotion) {
     scaled->intervalScale = 0;
     scaled->Layout();
     EXPECT_EQ(scaled->ComputeTotalTime(), 0);
+}
+
+// A text whose decor names no forbidden heads of its own is set by the
+// usual rules: over random texts and widths its lines start where the
+// brute-force reference starts them (no stop, closing bracket, small kana or
+// long mark at a line's head, no opening bracket at a line's end, and each
+// line as long as those rules let it be).
+TEST(TextLayout, StandardLineBreaksMatchTheReference) {
+    using namespace LineBreakReference;
+    const int32_t w = Advance("漢");
+    std::mt19937 random(95);
+    int moved = 0;
+    for (int round = 0; round < 400; ++round) {
+        const std::vector<std::string> text = RandomText(random, 1 + static_cast<int>(random() % 60));
+        std::vector<int> advances;
+        for (const std::string& c : text) advances.push_back(Advance(c.c_str()));
+        const int32_t width = (5 + static_cast<int32_t>(random() % 12)) * w + static_cast<int32_t>(random() % w);
+        auto decor = MakeText(Join(text), width);
+        decor->Layout();
+        std::vector<int> starts;
+        int glyphs = 0;
+        for (const CTextLine& line : decor->GetLines()) {
+            starts.push_back(glyphs);
+            for (int32_t i = line.firstToken; i < line.endToken; ++i)
+                glyphs += decor->GetTokens()[i]->Kind() == ETextToken::Glyph ? 1 : 0;
+        }
+        const std::vector<int> expected = ReferenceLineStarts(text, advances, width);
+        EXPECT_EQ(starts, expected) << Join(text) << " width " << width;
+        moved += MovedBreaks(expected, advances, width);
+    }
+    EXPECT_GT(moved, 100) << "the texts must put the rules to work";
 }

@@ -12,6 +12,7 @@
 #include "support/RecordedChecksums.h"
 #include "text/decor/TextHost.h"
 #include "text/dynamic/CDecorDynamicText.h"
+#include "text/flow/LineBreakReference.h"
 
 #include <gtest/gtest.h>
 
@@ -273,6 +274,49 @@ TEST(DynamicLayout, AppendingPiecesLaysOutAsOneAppend) {
         EXPECT_EQ(a, b) << n;
         EXPECT_LE(a.right, 150) << n;
     }
+}
+
+// A text that names no line-break classes of its own is set by the usual
+// rules: over random texts and widths its lines start where the
+// brute-force reference starts them; one that names its own classes keeps
+// exactly those (a stop may then begin a line).
+TEST(DynamicLayout, StandardLineBreaksMatchTheReference) {
+    using namespace LineBreakReference;
+    std::mt19937 random(95);
+    int moved = 0;
+    for (int round = 0; round < 300; ++round) {
+        CDynHost host;
+        const std::vector<std::string> text = RandomText(random, 1 + static_cast<int>(random() % 60));
+        const int32_t width = (5 + static_cast<int32_t>(random() % 12)) * 16 + static_cast<int32_t>(random() % 16);
+        CDecorDynamicText* decor = MakeDyn(host, width, false);
+        decor->AppendMarkup(Join(text), "");
+        // The characters' advances, as measured for the layout.
+        std::vector<int> advances;
+        for (int n = 0; n < static_cast<int>(text.size()); ++n) {
+            CIntRect box;
+            ASSERT_EQ(decor->GetItemBox(IndexOfChar(*decor, n), box), 0);
+            advances.push_back(box.right - box.left);
+        }
+        std::vector<int> starts;
+        int chars = 0;
+        for (const CFlowLine& line : decor->GetLines()) {
+            starts.push_back(chars);
+            for (int32_t i = line.firstToken; i < line.endToken; ++i)
+                chars += decor->GetTokens()[i]->Kind() == EDynamicToken::Char ? 1 : 0;
+        }
+        const std::vector<int> expected = ReferenceLineStarts(text, advances, width);
+        EXPECT_EQ(starts, expected) << Join(text) << " width " << width;
+        moved += MovedBreaks(expected, advances, width);
+    }
+    EXPECT_GT(moved, 100) << "the texts must put the rules to work";
+
+    CDynHost host;
+    CDecorDynamicText* own = MakeDyn(host, 5 * 16, false);
+    SjisSplitChars("」", own->forbidHead);
+    own->forbidHeadMode = 3;
+    own->AppendMarkup("漢字漢字漢。字", "");
+    ASSERT_EQ(own->GetLines().size(), 2u);
+    EXPECT_EQ(own->GetLines()[1].items, 2) << "its own classes leave the stop free to begin a line";
 }
 
 // What the window's script or a reader can see of a text: its tokens, item

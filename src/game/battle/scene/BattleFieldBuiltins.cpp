@@ -51,6 +51,38 @@ void NearSpace(CBattleCall& c) {
     c.result.SetVector(cell, CTypeInfo(kTypeInt));
 }
 
+// The pieces a tech would act on from where the piece stands: for every
+// cell it may choose, the pieces its effect there falls on, each once. The
+// menu greys a command that reaches none (and weighs a heal by the wounds
+// it reaches) before the player chooses it.
+void CheckReachPieces(CTypeInfo& result, const std::vector<CTypeInfo>& argumentTypes, const CTypeInfo*) {
+    CheckBuiltinArgs(argumentTypes, {S, S});
+    result = CTypeInfo::MakeContainerType(kTypeVector, kTypeString);
+}
+
+void ReachPieces(CBattleCall& c) {
+    const CBattle& battle = c.Battle();
+    const CBattlePiece& piece = c.Piece(0);
+    const auto& techs = battle.Definitions().techs;
+    const auto found = techs.find(c.Str(1));
+    std::vector<std::string> reached;
+    if (found != techs.end() && found->second && piece.column >= 0) {
+        std::vector<CFieldPoint> cells;
+        battle.ComputeSelectRange(*found->second, piece.column, piece.row, piece.side, cells);
+        for (const CFieldPoint& cell : cells) {
+            std::vector<std::string> pieces;
+            std::vector<CFieldPoint> effect;
+            battle.ComputeEffectRange(*found->second, cell.column, cell.row, piece.side, &pieces, effect);
+            for (const std::string& id : pieces) {
+                if (std::find(reached.begin(), reached.end(), id) == reached.end()) reached.push_back(id);
+            }
+        }
+    }
+    CScriptVector list{CTypeInfo(kTypeString)};
+    for (const std::string& id : reached) list.PushBack(MakeStringVariant(id));
+    c.result.SetVector(list, CTypeInfo(kTypeString));
+}
+
 void PieceAdd(CBattleCall& c) {
     CBattle& battle = c.Battle();
     const int32_t n = battle.temporaryCounter;
@@ -133,6 +165,7 @@ void RegisterBattleFieldBuiltins() {
                      [](CBattleCall& c) { c.result.SetInt(c.Bool(0) ? 3 : c.scene.GetSetup().fieldLength); }, false);
     AddBattleBuiltin("Battle_IsValidFieldShift", CheckCodes<B, B>,
                      [](CBattleCall& c) { c.result.SetBool(c.Battle().CanShiftField(c.Bool(0))); }, false);
+    AddBattleBuiltin("Battle_GetReachPieces", CheckReachPieces, ReachPieces, false);
     AddBattleBuiltin("Battle_FieldPieceAdd", CheckCodes<S, B, I, I, S, B>, PieceAdd, true);
     AddBattleBuiltin("Battle_FieldPieceRemove", CheckCodes<V, S>, PieceRemove, true);
     AddBattleBuiltin("Battle_FieldPieceSet", CheckCodes<S, S, I, I>, PieceSet, true);

@@ -6,7 +6,17 @@
 #include "game/battle/scene/BattleTerms.h"
 #include "game/defs/CDefinitionDatabase.h"
 
+#include <algorithm>
+#include <climits>
+
 namespace {
+int32_t UnitStat(const CBattleCall& c, int64_t PieceStats::*member) {
+    const auto& stats = c.scene.GetMedalProgress().stats;
+    const auto found = stats.find(c.Str(0));
+    if (found == stats.end()) return 0;
+    return static_cast<int32_t>(std::clamp<int64_t>(found->second.*member, 0, INT32_MAX));
+}
+
 using namespace game_codes;
 
 // Σ power now ÷ Σ power max over the side's pieces, on and off the field,
@@ -150,6 +160,13 @@ void RegisterBattleInfoBuiltins() {
                      [](CBattleCall& c) { c.result.SetInt(c.scene.GetTotalDied()); }, false);
     AddBattleBuiltin("Battle_GetMVP", CheckCodes<S>, [](CBattleCall& c) { c.result.SetString(c.scene.GetMvp()); },
                      false);
+    // A unit's deeds in this battle, for the result to say what its MVP was
+    // for: the troops its blows took and the foes it felled (0 for a unit
+    // that did nothing).
+    AddBattleBuiltin("Battle_GetUnitDealt", CheckCodes<I, S>,
+                     [](CBattleCall& c) { c.result.SetInt(UnitStat(c, &PieceStats::dealt)); }, false);
+    AddBattleBuiltin("Battle_GetUnitFelled", CheckCodes<I, S>,
+                     [](CBattleCall& c) { c.result.SetInt(UnitStat(c, &PieceStats::destroys)); }, false);
     AddBattleBuiltin("Battle_GetRank", CheckCodes<S>, [](CBattleCall& c) { c.result.SetString(c.scene.GetRank()); },
                      false);
     AddBattleBuiltin("Battle_AddRateBonus", CheckCodes<F>,

@@ -251,13 +251,26 @@ std::string CBattleScene::GetRank() const {
     return "S";
 }
 
+// The MVP rewards the fight: the troops a unit's blows took and half those
+// its heals gave, with a little for each foe it felled and each support it
+// gave; a unit that fell keeps half. A felled foe once counted a thousand,
+// so the last blow on a weak foe outweighed a whole battle of blows (the
+// felling blow's troops are in the damage already).
+int64_t MvpScore(const PieceStats& stats) {
+    const auto sum = [](int64_t a, int64_t b) { return std::clamp<int64_t>(a + b, -kSumLimit, kSumLimit); };
+    const auto clampSum = [](int64_t a) { return std::clamp<int64_t>(a, -kSumLimit, kSumLimit); };
+    int64_t score = sum(clampSum(stats.dealt), clampSum(stats.healing) / 2);
+    score = sum(score, kMvpPerFelled * std::clamp<int64_t>(stats.destroys, 0, kSumLimit / kMvpPerFelled));
+    score = sum(score, kMvpPerSupport * std::clamp<int64_t>(stats.supports, 0, kSumLimit / kMvpPerSupport));
+    return stats.down ? score / 2 : score;
+}
+
 std::string CBattleScene::GetMvp() const {
     std::string mvp;
     int64_t best = 0;
     CPlayData* play = m_battle.GetPlayData();
     for (const auto& [unit, stats] : m_medals.stats) {
-        int64_t score = 1000 * stats.destroys + 500 * stats.supports + stats.healing / 2 + stats.dealt - stats.taken;
-        if (stats.down) score -= 5000;
+        int64_t score = MvpScore(stats);
         if (score == 0) score = -99999;
         if (const CUnitState* state = play ? play->FindUnitState(unit, false) : nullptr) {
             WalkItemEffects(*play, *state, "ＭＶＰ有利", [&score](const CParamModifier& record) {

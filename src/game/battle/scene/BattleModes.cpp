@@ -168,6 +168,14 @@ bool CBattleScene::HandleModeEvent(const CCommand& event) {
 }
 
 int32_t CBattleScene::HandleInput(UINT message, WPARAM wParam, LPARAM lParam) {
+    // The box that stops the foes' run between the player's choices waits
+    // in the middle of a turn's change, in no mode of its own: Esc and the
+    // right button press its button, as they close the battle's other boxes.
+    if ((message == WM_RBUTTONDOWN || (message == WM_KEY_PRESSED && wParam == kVkEscape)) &&
+        GetRoot().ExistsByPath("RunStop/Go")) {
+        PressDecorButton(*this, "RunStop/Go");
+        return 1;
+    }
     if (const int32_t taken = CGameScene::HandleInput(message, wParam, lParam)) return taken;
     if (message == WM_CONFIG_CHANGED) ReloadBattleSpeed();
     switch (GetCurrentMode()) {

@@ -55,6 +55,12 @@ struct PieceStats {
     int64_t taken = 0;
 };
 
+// What a unit's deeds score toward the MVP, and the weights of a felled foe
+// and a support beside the troops dealt and healed.
+constexpr int64_t kMvpPerFelled = 10;
+constexpr int64_t kMvpPerSupport = 20;
+int64_t MvpScore(const PieceStats& stats);
+
 struct MedalProgress {
     int64_t areaSum = 0;
     int64_t areaBest = 0;

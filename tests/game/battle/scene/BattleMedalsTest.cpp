@@ -175,8 +175,8 @@ TEST_F(BattleMedalsTest, RankAndMvpFollowTheirRules) {
             down += stats.down;
         }
         for (const auto& [unit, stats] : progress.stats) { // in id order
-            int64_t score = 1000 * stats.destroys + 500 * stats.supports + stats.healing / 2 + stats.dealt - stats.taken -
-                            (stats.down ? 5000 : 0);
+            int64_t score = 10 * stats.destroys + 20 * stats.supports + stats.healing / 2 + stats.dealt;
+            if (stats.down) score /= 2;
             if (score == 0) score = -99999;
             if (mvp.empty() || score > best) mvp = unit;
             if (score > best) best = score;
@@ -196,6 +196,36 @@ TEST_F(BattleMedalsTest, RankAndMvpFollowTheirRules) {
         ASSERT_EQ(scene.GetRank(), rank) << "round " << round << " score " << score << " end " << end;
         ASSERT_EQ(scene.GetMvp(), mvp) << "round " << round;
     }
+}
+
+// The MVP weighs a battle's work over its last blow: a unit that dealt more
+// wins over one that dealt less and felled a foe, unless the felled foes
+// make up the difference; one that fell keeps half its score.
+TEST_F(BattleMedalsTest, MvpRewardsTheFightOverTheLastBlow) {
+    CBattleScene& scene = Fight();
+    struct Case {
+        PieceStats first;  // 剣士
+        PieceStats second; // 弓兵
+        const char* mvp;
+    };
+    const Case cases[] = {
+        {{64, 0, 0, 0, false, 0}, {36, 0, 1, 0, false, 0}, "剣士"},  // the whole fight against one last blow
+        {{64, 0, 0, 0, false, 0}, {36, 0, 3, 0, false, 0}, "弓兵"},  // three foes felled make up 28 troops
+        {{64, 0, 0, 0, true, 0}, {36, 0, 0, 0, false, 0}, "弓兵"},   // fallen: 32 against 36
+        {{40, 0, 0, 0, false, 200}, {30, 0, 0, 0, false, 0}, "剣士"}, // blows taken do not count against
+        {{20, 0, 0, 0, false, 0}, {0, 50, 0, 0, false, 0}, "弓兵"},  // a heal counts half: 25 against 20
+        {{0, 0, 0, 0, false, 0}, {0, 0, 0, 1, false, 0}, "弓兵"},    // a support alone scores
+    };
+    for (const Case& c : cases) {
+        MedalProgress& progress = scene.MedalProgressForChange();
+        progress.stats.clear();
+        progress.stats["剣士"] = c.first;
+        progress.stats["弓兵"] = c.second;
+        EXPECT_EQ(scene.GetMvp(), c.mvp) << c.first.dealt << "/" << c.second.dealt;
+    }
+    PieceStats huge;
+    huge.dealt = huge.healing = huge.destroys = huge.supports = INT64_MAX;
+    EXPECT_GT(MvpScore(huge), 0);
 }
 
 // The drop: the turn seeds the core's generator; the item drops while the
