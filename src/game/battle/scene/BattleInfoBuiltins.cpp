@@ -145,6 +145,10 @@ void RegisterBattleInfoBuiltins() {
                      [](CBattleCall& c) { c.result.SetString(c.scene.GetMedalBonusText(c.Str(0))); }, false);
     AddBattleBuiltin("Battle_GetMedalBonusNum", CheckCodes<I, S>,
                      [](CBattleCall& c) { c.result.SetInt(c.scene.GetMedalBonusNum(c.Str(0))); }, false);
+    AddBattleBuiltin("Battle_GetMedalName", CheckCodes<S, S>,
+                     [](CBattleCall& c) { c.result.SetString(c.scene.GetMedalName(c.Str(0))); }, false);
+    AddBattleBuiltin("Battle_GetMedalExplain", CheckCodes<S, S>,
+                     [](CBattleCall& c) { c.result.SetString(c.scene.GetMedalExplain(c.Str(0))); }, false);
     AddBattleBuiltin("Battle_GetMedalExistID", CheckCodes<S, I>,
                      [](CBattleCall& c) { c.result.SetString(c.scene.GetMedalExistId()); }, false);
     AddBattleBuiltin("Battle_GetMedalNum", CheckCodes<I>, [](CBattleCall& c) {

@@ -104,6 +104,18 @@ int32_t CBattleScene::GetMedalBonusNum(const std::string& id) const {
     return medal ? medal->value : 0;
 }
 
+// A medal's name and what it is won for, as the result lists it; "" for
+// an id the definitions do not hold.
+std::string CBattleScene::GetMedalName(const std::string& id) const {
+    const CMedalDefinition* medal = FindMedal(m_battle.Definitions(), id);
+    return medal ? medal->name : std::string();
+}
+
+std::string CBattleScene::GetMedalExplain(const std::string& id) const {
+    const CMedalDefinition* medal = FindMedal(m_battle.Definitions(), id);
+    return medal ? medal->explain : std::string();
+}
+
 void CBattleScene::AwardMedal(const std::string& id) {
     const CMedalDefinition* medal = FindMedal(m_battle.Definitions(), id);
     if (!medal) return;

@@ -221,6 +221,8 @@ public:
     bool IsMedalWon(const std::string& id);
     std::string GetMedalBonusText(const std::string& id) const;
     int32_t GetMedalBonusNum(const std::string& id) const;
+    std::string GetMedalName(const std::string& id) const;
+    std::string GetMedalExplain(const std::string& id) const;
     std::string GetMedalExistId() const { return {}; }
     bool CheckMedalFirstAttack(int32_t damage, const CBattlePiece& attacker);
     bool CheckMedalOverKill(const CBattlePiece& target, int32_t damage, const CBattlePiece& attacker);

@@ -584,6 +584,8 @@ TEST_F(BattleBuiltinFamiliesTest, InformationTermsResultAndMedals) {
         {"Battle_IsMedalExist(\"勲\")", "false"},
         {"Battle_GetMedalBonusNum(\"無\")", "0"},
         {"Battle_GetMedalBonus(\"無\")", "\"\""},
+        {"Battle_GetMedalName(\"無\")", "\"\""},
+        {"Battle_GetMedalExplain(\"無\")", "\"\""},
         {"Battle_GetTotalAttack()", "0"},
         {"Battle_GetTotalDied()", "0"},
     });

@@ -81,7 +81,7 @@ protected:
 // Every name of the index is registered, in its order, and nothing else.
 TEST_F(BattleBuiltinRegistryTest, TheModuleHoldsTheIndexInItsOrder) {
     const std::vector<std::string>& order = GetBattleBuiltinOrder();
-    ASSERT_EQ(std::size(kBattleIndex), 169u);
+    ASSERT_EQ(std::size(kBattleIndex), 174u);
     ASSERT_EQ(order.size(), std::size(kBattleIndex));
     for (size_t i = 0; i < order.size(); ++i) {
         EXPECT_EQ(order[i], kBattleIndex[i].name) << i;
@@ -132,7 +132,7 @@ TEST_F(BattleBuiltinRegistryTest, ASecondRegistrationMakesNothing) {
     RegisterBattleBuiltins();
     EXPECT_EQ(GetModuleGeneration(), generation);
     EXPECT_EQ(FindBattleBuiltin("Battle_GetTurn"), first);
-    EXPECT_EQ(GetBattleBuiltinOrder().size(), 169u);
+    EXPECT_EQ(GetBattleBuiltinOrder().size(), 174u);
 }
 
 // The engine's built-ins, standing for a reader's own function source.
