@@ -786,3 +786,116 @@ TEST_F(FocusManagerTest, AReadersEntersPressAgainAfterAPause) {
     }
     SetClockHooks(now, sleep);
 }
+
+namespace {
+// One left click as a stage delivers it: a control under the point, if
+// any, asks to take it. True when the control took it.
+// The reader's clock stands in for the program's while it lives.
+struct CReaderClockScope {
+    CReaderClockScope() {
+        GetClockHooks(m_now, m_sleep);
+        SetClockHooks(ReaderClock, ReaderSleep);
+    }
+    ~CReaderClockScope() { SetClockHooks(m_now, m_sleep); }
+    CReaderClockScope(const CReaderClockScope&) = delete;
+    CReaderClockScope& operator=(const CReaderClockScope&) = delete;
+
+private:
+    uint32_t (*m_now)() = nullptr;
+    void (*m_sleep)(uint32_t) = nullptr;
+};
+
+bool Click(CFocusManager& manager, CIntPoint at, bool overControl) {
+    (void)manager.OnMessage(nullptr, WM_LBUTTONDOWN, 0, 0);
+    manager.BeginClick(at);
+    const bool taken = overControl && manager.TakeClick();
+    manager.EndClick();
+    return taken;
+}
+} // namespace
+
+// The mouse's read-through: the clicks that turned pages reached no
+// control; a control that came up under the resting cursor does not take
+// the reader's next clicks while they keep coming, and takes one after a
+// moved mouse, a pause, a key or another button. Each step comes `gap`
+// milliseconds after the one before; the last step is a click on a
+// control at `last`.
+TEST_F(FocusManagerTest, AReadersClicksPressNothingThatCameUpUnderTheRestingCursor) {
+    const CReaderClockScope clock;
+    constexpr uint32_t kPause = CFocusManager::kClickReadingPauseMs;
+    constexpr int32_t kSlop = CFocusManager::kClickReadingSlop;
+    const CIntPoint page{880, 668};
+    enum EStep { kPage, kOnControl, kKey, kShift, kCtrl, kRightClick, kMove };
+    struct CStep {
+        EStep what;
+        uint32_t gap;
+        CIntPoint at{880, 668};
+    };
+    const struct {
+        const char* what;
+        std::vector<CStep> before;
+        uint32_t gap;
+        CIntPoint last;
+        bool taken;
+    } cases[] = {
+        {"at once, same place", {{kPage, 0}}, 100, page, false},
+        {"just before the pause", {{kPage, 0}}, kPause - 1, page, false},
+        {"after the pause", {{kPage, 0}}, kPause, page, true},
+        {"a pixel off (a hand's tremor)", {{kPage, 0}}, 300, {page.x + kSlop, page.y - kSlop}, false},
+        {"moved away", {{kPage, 0}}, 300, {page.x + kSlop + 1, page.y}, true},
+        {"kept up past the pause", {{kPage, 0}, {kOnControl, 600}, {kOnControl, 600}}, 600, page, false},
+        {"kept up, then a pause", {{kPage, 0}, {kOnControl, 600}, {kOnControl, 600}}, kPause + 100, page, true},
+        {"several pages, drifting within the slop", {{kPage, 0}, {kPage, 400, {883, 668}}, {kPage, 400, {880, 671}}},
+         300, {877, 665}, false},
+        {"a key between", {{kPage, 0}, {kKey, 100}}, 100, page, true},
+        {"Shift between", {{kPage, 0}, {kShift, 100}}, 100, page, false},
+        {"Ctrl between (speeding the story)", {{kPage, 0}, {kCtrl, 100}}, 100, page, false},
+        {"a right click between", {{kPage, 0}, {kRightClick, 100}}, 100, page, true},
+        {"the first click took a control", {{kOnControl, 0}}, 100, page, true},
+        {"a control's click, then a page", {{kOnControl, 0}, {kPage, 100}}, 100, page, false},
+        {"no click before", {}, 100, page, true},
+        {"moved, pages elsewhere, back", {{kPage, 0}, {kPage, 100, {300, 300}}}, 100, page, true},
+        {"a move alone (no click) between, same place", {{kPage, 0}, {kMove, 100}}, 100, page, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_readerClock = 5000;
+        CFreshStage stage(&log);
+        CFocusManager& fresh = stage.manager;
+        for (const CStep& step : c.before) {
+            g_readerClock += step.gap;
+            switch (step.what) {
+            case kPage: EXPECT_FALSE(Click(fresh, step.at, false)); break;
+            case kOnControl: (void)Click(fresh, step.at, true); break;
+            case kKey: (void)fresh.OnMessage(nullptr, WM_KEY_PRESSED, 39, 0); break;
+            case kShift: (void)fresh.OnMessage(nullptr, WM_KEY_PRESSED, 16, 0); break;
+            case kCtrl: (void)fresh.OnMessage(nullptr, WM_KEY_REPEATED, 17, 0); break;
+            case kRightClick: (void)fresh.OnMessage(nullptr, WM_RBUTTONDOWN, 0, 0); break;
+            case kMove: (void)fresh.OnMessage(nullptr, WM_MOUSEMOVE, 0, 0); break;
+            }
+        }
+        g_readerClock += c.gap;
+        EXPECT_EQ(Click(fresh, c.last, true), c.taken);
+        // Refused, the click keeps the reader going; taken, it ends it.
+        EXPECT_EQ(fresh.IsClickReading(), !c.taken);
+    }
+}
+
+// A stage that replaces another (the title after the ending's pages) goes
+// on with the click-through; a control's own press asked outside a click
+// (the script's ButtonPush) is never refused.
+TEST_F(FocusManagerTest, TheClickThroughGoesOnIntoTheStageThatFollows) {
+    const CReaderClockScope clock;
+    for (const bool reading : {true, false}) {
+        SCOPED_TRACE(reading ? "read through" : "a button took the last click");
+        g_readerClock = 9000;
+        CFreshStage ending(&log);
+        (void)Click(ending.manager, {640, 400}, !reading);
+        EXPECT_TRUE(ending.manager.TakeClick());
+        CFreshStage title(&log);
+        title.manager.Clear();
+        title.manager.TakeReadThrough(ending.manager.GetReadThrough());
+        g_readerClock += 300;
+        EXPECT_EQ(Click(title.manager, {640, 400}, true), !reading);
+    }
+}
