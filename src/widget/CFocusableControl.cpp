@@ -172,11 +172,6 @@ CFocusManager* CFocusableControl::GetFocusManager() {
     return host ? host->GetFocusKeyDispatcher() : nullptr;
 }
 
-bool CFocusableControl::MayTakeClick(UINT message) {
-    CFocusManager* focus = GetFocusManager();
-    return message != WM_LBUTTONDOWN || !focus || focus->TakeClick();
-}
-
 bool CFocusableControl::HasFocus() {
     CFocusManager* focus = GetFocusManager();
     return focus && focus->GetFocused() == static_cast<CFocusTarget*>(this);

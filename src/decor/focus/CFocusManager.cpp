@@ -104,11 +104,9 @@ int32_t CFocusManager::OnMessage(CPlatformWindow* window, UINT message, WPARAM w
         m_keyRepeat = outer;
         return handled;
     }
+    case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
     case WM_MBUTTONDOWN:
-        m_clickReading = false;
-        [[fallthrough]];
-    case WM_LBUTTONDOWN:
         // The mouse ends a read-through (as it moving does): the reading key
         // presses what it lights again.
         m_readingKey = 0;
@@ -137,7 +135,6 @@ int32_t CFocusManager::DispatchFocusKey(int32_t key) {
         return 1;
     }
     if (key != m_readingKey && key != kKeyShift && key != kKeyControl) m_readingKey = 0;
-    if (key != kKeyShift && key != kKeyControl) m_clickReading = false;
     if (!m_focused && RestorePlace(key)) return 1;
     const CFocusTarget* before = m_focused;
     int32_t handled = 0;
@@ -170,38 +167,6 @@ int32_t CFocusManager::DispatchFocusKey(int32_t key) {
         if (key == m_readingKey) m_readingAt = now;
     }
     return handled;
-}
-
-void CFocusManager::BeginClick(CIntPoint at) {
-    m_readingKey = 0;
-    m_clickOpen = true;
-    m_clickTaken = false;
-    if (m_clickReading) {
-        const bool still = std::abs(static_cast<int64_t>(at.x) - m_clickPoint.x) <= kClickReadingSlop &&
-                           std::abs(static_cast<int64_t>(at.y) - m_clickPoint.y) <= kClickReadingSlop;
-        if (!still || GetTimeMs() - m_clickAt >= kClickReadingPauseMs) m_clickReading = false;
-    }
-    if (!m_clickReading) m_clickPoint = at;
-}
-
-bool CFocusManager::TakeClick() {
-    if (!m_clickOpen) return true;
-    if (m_clickReading) return false;
-    m_clickTaken = true;
-    return true;
-}
-
-void CFocusManager::EndClick() {
-    if (!m_clickOpen) return;
-    m_clickOpen = false;
-    if (m_clickTaken) {
-        m_clickReading = false;
-        return;
-    }
-    // Reached no control, or refused by one: the reader goes on, and each
-    // such click renews the pause.
-    m_clickReading = true;
-    m_clickAt = GetTimeMs();
 }
 
 void CFocusManager::HoldKeyFocus() {
@@ -574,6 +539,5 @@ void CFocusManager::Clear() {
     m_covered.clear();
     m_keyFocusHeld = false;
     m_readingKey = 0;
-    m_clickReading = m_clickOpen = false;
     m_tabList.clear();
 }

@@ -79,39 +79,13 @@ public:
         int32_t key = 0;
         CIntPoint cursor;
         uint32_t at = 0; // when the reading key was last pressed
-        bool clicking = false;
-        CIntPoint clickPoint;
-        uint32_t clickAt = 0; // when the reader last clicked
     };
-    CReadThrough GetReadThrough() const {
-        return {m_readingKey, m_readingCursor, m_readingAt, m_clickReading, m_clickPoint, m_clickAt};
-    }
+    CReadThrough GetReadThrough() const { return {m_readingKey, m_readingCursor, m_readingAt}; }
     void TakeReadThrough(const CReadThrough& from) {
         m_readingKey = from.key;
         m_readingAt = from.at;
         m_readingCursor = from.cursor;
-        m_clickReading = from.clicking;
-        m_clickPoint = from.clickPoint;
-        m_clickAt = from.clickAt;
     }
-    // The mouse's read-through. A left click that no control took (it
-    // turned a story page, closed a report, went through a wait) starts a
-    // click-through: while the clicks keep coming at the same place (within
-    // kClickReadingSlop pixels of the first, each less than
-    // kClickReadingPauseMs after the last), no control takes them, so the
-    // click one too many after the last page does not press the button that
-    // came up under the resting cursor. A moved mouse, a pause, a key other
-    // than Shift or Ctrl, or another button ends it; a click a control took
-    // starts none. The stage brackets each left click with BeginClick and
-    // EndClick; a control asks TakeClick before it reacts to one.
-    static constexpr uint32_t kClickReadingPauseMs = 700;
-    static constexpr int32_t kClickReadingSlop = 4;
-    void BeginClick(CIntPoint at);
-    // False while a click-through holds: the control leaves the click and
-    // answers it as taken, so nothing under it reacts either.
-    bool TakeClick();
-    void EndClick();
-    bool IsClickReading() const { return m_clickReading; }
     // Focus moved by a key or by the script holds against the controls'
     // hover tests until the cursor moves: a control the resting cursor is
     // not over keeps the focus it was given.
@@ -178,11 +152,6 @@ private:
     int32_t m_readingKey = 0;
     uint32_t m_readingAt = 0;
     CIntPoint m_readingCursor;
-    bool m_clickReading = false;
-    bool m_clickOpen = false;  // between BeginClick and EndClick
-    bool m_clickTaken = false; // a control took the open click
-    CIntPoint m_clickPoint;
-    uint32_t m_clickAt = 0;
     CFocusTarget* m_focused = nullptr;
     std::vector<CFocusTarget*> m_tabList;
     std::string m_remembered;
