@@ -10,8 +10,10 @@
 namespace {
 constexpr char kMagic[8] = {'Q', 'K', '0', '1', '_', 'K', 'E', 'Y'};
 constexpr int32_t kVersion = 100;
+// F1 opens the menu with the page of the keys, as it does on the map and as
+// Escape and Home do here: F1 means help on every screen. Load has F5.
 constexpr std::array<int32_t, CKeyMap::kEntryCount> kDefaults = {
-    2, 1, 10, 9, 2, 2, 2, 7, 4, 9, 1, 8, 13, 21, 10, 3, 8, 8, 12, 11, 20, 19, 1, 1, 1, 14, 15, 1, 1, 1,
+    2, 1, 10, 9, 2, 2, 2, 7, 4, 9, 1, 8, 13, 21, 10, 3, 8, 8, 8, 11, 20, 19, 12, 1, 1, 14, 15, 1, 1, 1,
     9, 2, 1, 1};
 
 // Magic, version and the 34 entries; the check word follows them.
