@@ -101,8 +101,8 @@ TEST_F(BattleItemTest, ItemsAndTheShop) {
         // outside them is a fault, not a read past the end.
         {"GetCountryItemID(0)", "\"名刀\""},
         {"GetCountryItemID(1)", "\"薬草\""},
-        {"GetCountryItemID(2)", "box 40055-5124"},
-        {"GetCountryItemID(-1)", "box 40055-5124"},
+        {"GetCountryItemID(2)", "box 40218-5124"},
+        {"GetCountryItemID(-1)", "box 40218-5124"},
         {"ItemRemove(\"名刀\")", "void"},
         {"IsHaveItem(\"名刀\")", "false"},
         {"ItemLineUpAdd(\"銅剣\")", "void"},
