@@ -60,6 +60,22 @@ if(golden_at EQUAL -1)
 endif()
 string(SUBSTRING "${golden}" ${golden_at} -1 golden_tail)
 string(SUBSTRING "${after}" ${second_at} -1 second_tail)
+# A word of what the play opened for good stays on the map for a while: when
+# the reference play gave one since its previous checkpoint, it stands in
+# the frame of the first checkpoint compared, which the loaded play (whose
+# share data already holds the marks) shows without it. That frame's
+# checksum is left out; its line and every later checkpoint are compared.
+string(SUBSTRING "${golden}" 0 ${golden_at} golden_head)
+string(FIND "${golden_head}" "\ncheckpoint " previous_at REVERSE)
+if(NOT previous_at EQUAL -1)
+    string(SUBSTRING "${golden_head}" ${previous_at} -1 golden_head)
+endif()
+string(FIND "${golden_head}" "map: opened " opened_at)
+if(NOT opened_at EQUAL -1)
+    foreach(tail golden_tail second_tail)
+        string(REGEX REPLACE "^(\n${checkpoint})[0-9a-f]+" "\\1*" ${tail} "${${tail}}")
+    endforeach()
+endif()
 if(DEFINED END AND NOT END STREQUAL "")
     foreach(tail golden_tail second_tail)
         string(FIND "${${tail}}" "${END}" end_at)
