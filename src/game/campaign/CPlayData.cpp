@@ -110,8 +110,6 @@ void CPlayData::Clear() {
     missions.clear();
     bonuses.clear();
     ClearRunnableCache();
-    heldMissionTurn = -1;
-    heldMissionRunnable.clear();
     definitions = nullptr;
     shareCollection = nullptr;
     ForgetResolvedEffects();
@@ -220,10 +218,6 @@ void CPlayData::Assign(const CPlayData& source) {
     events = source.events;
     missions = source.missions;
     bonuses = source.bonuses;
-    // A battle's retry and a lost battle's return copy the play back; the
-    // mission lists keep the order the turn's first opening made.
-    heldMissionTurn = source.heldMissionTurn;
-    heldMissionRunnable = source.heldMissionRunnable;
     ClearRunnableCache();
     definitions = source.definitions;
     ForgetResolvedEffects();

@@ -391,12 +391,6 @@ public:
     std::map<std::string, CRunnableCacheEntry> runnableCache;
     CShareCollection* shareCollection = nullptr;
     CDefinitionDatabase* definitions = nullptr;
-    // Whether each mission could start when the mission lists first put the
-    // usable ones first this turn, and that turn (-1: not yet). Opened again
-    // in the same turn, a list orders its rows by these, so a row stays
-    // where the player saw it when a battle took its unit; a save keeps it.
-    int32_t heldMissionTurn = -1;
-    std::map<std::string, bool> heldMissionRunnable;
 
 private:
     // The equipment effects resolved once per item (the definitions do not

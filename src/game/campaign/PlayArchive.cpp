@@ -260,20 +260,14 @@ void SerializeState(CBinaryStream& stream, CPlayData& play, CWornItems* worn) {
     TransferRecordMap(stream, play.events, 4);
     TransferRecordMap(stream, play.missions, 8);
     TransferRecordMap(stream, play.bonuses, 5);
-    // The order the mission lists hold for the rest of a turn: a play loaded
-    // mid-turn lists its missions where the player last saw them.
+    // A block the mission lists once kept (a turn and a flag per mission):
+    // the lists now sort by what can start at each opening, so it is
+    // written empty and read past, and saves keep their layout.
     if (version >= kStateVersionHeldOrder) {
-        stream.Transfer(play.heldMissionTurn);
+        int32_t heldTurn = -1;
         std::map<std::string, int32_t> held;
-        for (const auto& [id, runnable] : play.heldMissionRunnable) held[id] = runnable ? 1 : 0;
+        stream.Transfer(heldTurn);
         TransferIntMap(stream, held);
-        if (!stream.IsWriting()) {
-            play.heldMissionRunnable.clear();
-            for (const auto& [id, runnable] : held) play.heldMissionRunnable[id] = runnable != 0;
-        }
-    } else if (!stream.IsWriting()) {
-        play.heldMissionTurn = -1;
-        play.heldMissionRunnable.clear();
     }
     if (stream.IsWriting()) return;
     if (!play.definitions) stream.ThrowReadError();

@@ -34,8 +34,6 @@ void Played(CPlayData& play) {
     play.addIns.insert("Extra01");
     play.turn = 4;
     play.battleNumber = 3;
-    play.heldMissionTurn = 4;
-    play.heldMissionRunnable = {{"初陣", true}, {"追撃", false}};
 }
 
 TEST_F(CCampaignTest, BothBlocksSurviveWritingAndReading) {
@@ -50,9 +48,6 @@ TEST_F(CCampaignTest, BothBlocksSurviveWritingAndReading) {
     EXPECT_EQ(loaded.battleCountry, kAllyCountry);
     EXPECT_TRUE(loaded.listSort[3].sortToggle);
     EXPECT_EQ(loaded.battleNumber, 3);
-    EXPECT_EQ(loaded.heldMissionTurn, 4);
-    const std::map<std::string, bool> held = {{"初陣", true}, {"追撃", false}};
-    EXPECT_EQ(loaded.heldMissionRunnable, held);
 }
 
 TEST_F(CCampaignTest, SummaryOfVersion100KeepsSeedAndModeRate) {

@@ -69,6 +69,7 @@ CMapScene::CMapScene(const CMapScene& other) : CGameScene(other.GetPath(), other
     m_mixGalleryList = other.m_mixGalleryList;
     m_mixUnlocked = other.m_mixUnlocked;
     for (int i = 0; i < 3; ++i) m_mixValues[i] = other.m_mixValues[i];
+    m_shopMoney = other.m_shopMoney;
     m_savedAdvData = other.m_savedAdvData;
 }
 

@@ -200,6 +200,9 @@ private:
     std::vector<std::string> m_mixGalleryList;
     std::vector<bool> m_mixUnlocked;
     int32_t m_mixValues[3] = {0, 0, 0};
+    // The money the shop's buy rows are weighed against while it stays
+    // open: what the player held when it opened or last asked for a sort.
+    int32_t m_shopMoney = 0;
     CAdvData m_savedAdvData;
 
     bool m_inStep = false;

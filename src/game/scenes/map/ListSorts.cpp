@@ -16,6 +16,7 @@
 #include <cstring>
 #include <iterator>
 #include <list>
+#include <optional>
 #include <tuple>
 #include <utility>
 
@@ -724,7 +725,7 @@ void SortUnitRows(CPlayData& play, const std::vector<std::string>& ids, const CL
 }
 
 void SortItemRows(CPlayData& play, const std::vector<std::string>& ids, const CListSortState& state, EItemList list,
-                  SortCommandSink send) {
+                  SortCommandSink send, std::optional<int32_t> money) {
     const int32_t kind = state.sortKind;
     const bool known = list == EItemList::kItems  ? kind >= 1 && kind <= 5
                        : list == EItemList::kShop ? kind == 2 || kind == 4 || kind == 5 || kind == 6
@@ -740,46 +741,52 @@ void SortItemRows(CPlayData& play, const std::vector<std::string>& ids, const CL
     rows.reserve(ids.size());
     for (const std::string& id : ids) rows.push_back(MakeItemRow(play, id));
     CRowOrder<ItemRow> order(rows);
-    bool reversible = true;
+    // Stable, as the mission lists are: rows the order finds equal keep the
+    // list's own order, so a row that leaves (an item bought or sold) moves
+    // none of the others among its equals. A reversed kind reverses the
+    // order, not the equals.
+    const bool reversed = odd && kind != 2;
+    const auto sortBy = [&](auto less) {
+        if (reversed) order.StablePass([&](const ItemRow& a, const ItemRow& b) { return less(b, a); });
+        else order.StablePass(less);
+    };
     ESortLabel label = ESortLabel::kClass;
     switch (kind) {
     case 1:
-        order.Sort(ByNumber);
+        sortBy(ByNumber);
         label = odd ? ESortLabel::kClassReversed : ESortLabel::kClass;
         break;
     case 2:
-        reversible = false;
-        if (odd) order.Sort(ByNumber);
-        else order.Sort([](const ItemRow& a, const ItemRow& b) { return a.name < b.name; });
+        if (odd) sortBy(ByNumber);
+        else sortBy([](const ItemRow& a, const ItemRow& b) { return a.name < b.name; });
         label = odd ? ESortLabel::kNumber : ESortLabel::kName;
         break;
     case 3:
-        order.Sort(ByNumber);
+        sortBy(ByNumber);
         label = odd ? ESortLabel::kNumberReversed : ESortLabel::kNumber;
         break;
     case 4:
-        order.Sort([](const ItemRow& a, const ItemRow& b) { return a.explanation < b.explanation; });
+        sortBy([](const ItemRow& a, const ItemRow& b) { return a.explanation < b.explanation; });
         label = odd ? ESortLabel::kEffectReversed : ESortLabel::kEffect;
         break;
     case 5:
-        order.Sort(ByEquipper);
+        sortBy(ByEquipper);
         label = odd ? ESortLabel::kEquipReversed : ESortLabel::kEquip;
         break;
     default:
-        order.Sort([](const ItemRow& a, const ItemRow& b) { return a.price < b.price; });
+        sortBy([](const ItemRow& a, const ItemRow& b) { return a.price < b.price; });
         label = odd ? ESortLabel::kPriceReversed : ESortLabel::kPrice;
         break;
     }
-    if (reversible && odd) order.Reverse();
     if (IsValidFirst(state)) {
         if (list == EItemList::kItems) {
             // Owned and usable, owned, then the rest.
             const auto rank = [](const ItemRow& row) { return row.usable ? 0 : row.owned ? 1 : 2; };
             order.StablePass([&](const ItemRow& a, const ItemRow& b) { return rank(a) < rank(b); });
         } else {
-            const int32_t money = play.player.money;
-            order.StablePass([money](const ItemRow& a, const ItemRow& b) {
-                return money >= a.price && money < b.price;
+            const int32_t held = money.value_or(play.player.money);
+            order.StablePass([held](const ItemRow& a, const ItemRow& b) {
+                return held >= a.price && held < b.price;
             });
         }
     }
@@ -862,7 +869,7 @@ bool MissionStartsNow(CPlayData& play, const CMissionDefinition& mission) {
 }
 
 void SortMissionRows(CPlayData& play, const std::vector<std::string>& ids, const CListSortState& state,
-                     bool missionCheck, SortCommandSink send, bool renew) {
+                     bool missionCheck, SortCommandSink send) {
     const CDefinitionDatabase& defs = Defs(play);
     const int32_t kind = state.sortKind;
     if (kind < 1 || kind > 7) {
@@ -883,13 +890,6 @@ void SortMissionRows(CPlayData& play, const std::vector<std::string>& ids, const
         }
     }
     const bool validFirst = IsValidFirst(state) && missionCheck;
-    // A new turn, or a sort the player asked for, orders by what can start
-    // now; later openings in the turn by what could then, so a mission whose
-    // unit a battle has just taken stays in its row, its mark telling why.
-    if (validFirst && (renew || play.heldMissionTurn != play.turn)) {
-        play.heldMissionTurn = play.turn;
-        play.heldMissionRunnable.clear();
-    }
     std::vector<MissionRow> rows;
     rows.reserve(ids.size());
     for (const std::string& id : ids) {
@@ -915,65 +915,65 @@ void SortMissionRows(CPlayData& play, const std::vector<std::string>& ids, const
             row.needLevel = level == mission.needSkills.end() ? 0 : level->second;
         }
         row.story = mission.type == kMissionEvent || mission.type == kMissionEventInvade;
-        if (validFirst) {
-            // A mission first listed since (one a battle's result opened)
-            // takes its place by what it can do now, and keeps it.
-            const auto held = play.heldMissionRunnable.try_emplace(id, false);
-            if (held.second) held.first->second = MissionStartsNow(play, mission);
-            row.runnable = held.first->second;
-        }
+        // The row's own test, at the moment its mark is drawn: the order
+        // and the "×" agree.
+        if (validFirst) row.runnable = MissionStartsNow(play, mission);
         rows.push_back(std::move(row));
     }
     CRowOrder<MissionRow> order(rows);
-    bool reversible = true;
+    // Every pass is stable: rows the order finds equal keep the list's own
+    // order (its ids'), so a mission keeps its place among its equals from
+    // one opening to the next, whatever missions came or went meanwhile. A
+    // reversed kind reverses the order, not the equals.
+    const bool reversed = odd && kind != 1 && kind != 3 && kind != 6;
+    const auto sortBy = [&](auto less) {
+        if (reversed) order.StablePass([&](const MissionRow& a, const MissionRow& b) { return less(b, a); });
+        else order.StablePass(less);
+    };
     std::string label;
     switch (kind) {
     case 1: {
-        reversible = false;
         const uint32_t step = repeat % 3u;
-        if (step == 0) order.Sort([](const MissionRow& a, const MissionRow& b) { return a.name < b.name; });
-        else if (step == 1) order.Sort(MissionKindChain);
-        else order.Sort(MissionEntryChain);
+        if (step == 0) sortBy([](const MissionRow& a, const MissionRow& b) { return a.name < b.name; });
+        else if (step == 1) sortBy(MissionKindChain);
+        else sortBy(MissionEntryChain);
         label = SortLabelText(step == 0 ? ESortLabel::kName : step == 1 ? ESortLabel::kKind : ESortLabel::kNewOld);
         break;
     }
     case 2:
-        order.Sort(MissionKindChain);
+        sortBy(MissionKindChain);
         label = SortLabelText(odd ? ESortLabel::kKindReversed : ESortLabel::kKind);
         break;
     case 3:
-        reversible = false;
-        if (odd) order.Sort(Location<true>);
-        else order.Sort(Location<false>);
+        if (odd) sortBy(Location<true>);
+        else sortBy(Location<false>);
         label = SortLabelText(odd ? ESortLabel::kSpotByPosition : ESortLabel::kSpotByName);
         break;
     case 4:
-        order.Sort(MissionCountryChain);
+        sortBy(MissionCountryChain);
         label = SortLabelText(odd ? ESortLabel::kCountryReversed : ESortLabel::kCountry);
         break;
     case 5:
-        order.Sort(MissionAreaChain);
+        sortBy(MissionAreaChain);
         label = SortLabelText(odd ? ESortLabel::kAreaReversed : ESortLabel::kArea);
         break;
     case 6:
-        reversible = false;
         switch (g_missionNeedMode) {
         case 0:
-            order.Sort(NeedSkillOrder);
+            sortBy(NeedSkillOrder);
             label = SortLabelWith(ESortLabel::kNeedOf,
                                   g_missionNeedSkill.empty() ? std::string() : defs.GetSkill(g_missionNeedSkill).name);
             break;
-        case 1: order.Sort(NeedHeroOrder); label = SortLabelText(ESortLabel::kNeedHero); break;
-        case 2: order.Sort(NeedMoneyOrder); label = SortLabelText(ESortLabel::kNeedMoney); break;
-        default: order.Sort(NeedNoneOrder); label = SortLabelText(ESortLabel::kNeedNone); break;
+        case 1: sortBy(NeedHeroOrder); label = SortLabelText(ESortLabel::kNeedHero); break;
+        case 2: sortBy(NeedMoneyOrder); label = SortLabelText(ESortLabel::kNeedMoney); break;
+        default: sortBy(NeedNoneOrder); label = SortLabelText(ESortLabel::kNeedNone); break;
         }
         break;
     default:
-        order.Sort(MissionEntryChain);
+        sortBy(MissionEntryChain);
         label = SortLabelText(odd ? ESortLabel::kElapseReversed : ESortLabel::kElapse);
         break;
     }
-    if (reversible && odd) order.Reverse();
     // Usable first, as the label's check says, and the story's own
     // missions ahead of the rest on each side: they carry the play on.
     if (validFirst) {

@@ -51,12 +51,9 @@ void SortCityPanel(CMapScene& scene, const std::string& target) {
         [&](const CCommand& command) { SendTo(scene, target, command); });
 }
 
-// `renew`: the player asked for this sort, so the usable-first order is
-// made again from what can start now (an opening keeps the turn's order).
-void SortMissionPanel(CMapScene& scene, const std::string& target, int slot, bool renew = false) {
-    SortMissionRows(
-        ScenePlay(), Rows(scene, EList::kMission), SortState(slot), MissionCheck(),
-        [&](const CCommand& command) { SendTo(scene, target, command); }, renew);
+void SortMissionPanel(CMapScene& scene, const std::string& target, int slot) {
+    SortMissionRows(ScenePlay(), Rows(scene, EList::kMission), SortState(slot), MissionCheck(),
+                    [&](const CCommand& command) { SendTo(scene, target, command); });
 }
 
 void CreateUnitList(CMapScene& scene, const std::string& target) {
@@ -143,9 +140,7 @@ void SortItems(CMapScene& scene, const std::string& target, int slot) {
     SortItemPanel(scene, target, slot, EItemList::kItems);
 }
 void SortCities(CMapScene& scene, const std::string& target, int) { SortCityPanel(scene, target); }
-void SortMissions(CMapScene& scene, const std::string& target, int slot) {
-    SortMissionPanel(scene, target, slot, true);
-}
+void SortMissions(CMapScene& scene, const std::string& target, int slot) { SortMissionPanel(scene, target, slot); }
 
 bool PanelSortOf(int32_t mode, CPanelSort& panel) {
     switch (mode) {
@@ -193,10 +188,14 @@ bool HandlePanelSort(CMapScene& scene, const CCommand& order) {
 namespace maplists {
 
 void SortItemPanel(CMapScene& scene, const std::string& target, int slot, EItemList list) {
+    // The shop weighs its rows against the money it holds while it stays
+    // open, so a purchase moves no row.
+    const std::optional<int32_t> money =
+        list == EItemList::kShop ? std::optional<int32_t>(CMapListAccess::ShopMoney(scene)) : std::nullopt;
     SortItemRows(ScenePlay(), scene.GetListRows(slot == kItemListSort ? EList::kItem
                                            : slot == kShopListSort ? EList::kShop
                                                                    : EList::kMix),
-                 SortState(slot), list, [&](const CCommand& command) { SendTo(scene, target, command); });
+                 SortState(slot), list, [&](const CCommand& command) { SendTo(scene, target, command); }, money);
 }
 
 void SendRows(CMapScene& scene, const std::string& target, const std::vector<std::string>& rows, int32_t line) {

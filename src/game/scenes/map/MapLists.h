@@ -8,6 +8,7 @@
 #include "platform/WindowMessages.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,8 +47,10 @@ void SortUnitRows(CPlayData& play, const std::vector<std::string>& ids, const CL
 // 6) or the mix ingredients' (2, 4, 5); the last two put what the money
 // buys first.
 enum class EItemList { kItems, kShop, kMix };
+// `money`: what the shop's and the mix list's rows are weighed against
+// (the play's money now when none is given).
 void SortItemRows(CPlayData& play, const std::vector<std::string>& ids, const CListSortState& state, EItemList list,
-                  SortCommandSink send);
+                  SortCommandSink send, std::optional<int32_t> money = std::nullopt);
 // Whether a list sorted again keeps where its units' records lie while no
 // unit was added or removed (on by default; off forgets them); tests
 // compare it with the sort that finds them every time.
@@ -60,11 +63,10 @@ void SetUnitSortKeyed(bool on);
 void SortCityRows(CPlayData& play, const std::vector<std::string>& ids, const CListSortState& state,
                   FunctionView<int32_t(const std::string& spot)> validMissions, SortCommandSink send);
 // `missionCheck`: the configuration's switch that lets runnable missions
-// come first. The usable-first order holds for the rest of a turn once the
-// turn's first sort has made it (the play's held flags): `renew` (a sort the
-// player asked for) makes it again from what can start now.
+// come first, judged by MissionStartsNow at the sort, as each row's mark
+// is. Rows the order finds equal keep the order of `ids`.
 void SortMissionRows(CPlayData& play, const std::vector<std::string>& ids, const CListSortState& state,
-                     bool missionCheck, SortCommandSink send, bool renew = false);
+                     bool missionCheck, SortCommandSink send);
 // Whether the map would start `mission` now, as a click on its row does: a
 // shop or a workshop always opens; any other wants an action point and the
 // money it costs, an attack a free unit, a quest a team that fits its

@@ -17,6 +17,10 @@ CCommand ShopChoice(const std::string& item, bool buy) {
     return choice;
 }
 
+// A sort the player asks for, and the shop's opening, weigh the rows
+// against the money now; a purchase, which rebuilds the list, does not.
+void HoldShopMoney(CMapScene& scene) { CMapListAccess::ShopMoney(scene) = ScenePlay().player.money; }
+
 bool ShopListEvent(CMapScene& scene, const CCommand& order) {
     const std::string& name = order.GetName();
     CListSortState& state = SortState(kShopListSort);
@@ -31,6 +35,7 @@ bool ShopListEvent(CMapScene& scene, const CCommand& order) {
         std::string target;
         GetParams(order, {ParamString("kind", kind), ParamString("target", target), ParamEnd()});
         SelectSortKind(state, static_cast<uint16_t>(ItemSortKindFromName(kind)));
+        HoldShopMoney(scene);
         SortItemPanel(scene, target, kShopListSort, EItemList::kShop);
         return true;
     }
@@ -40,6 +45,7 @@ bool ShopListEvent(CMapScene& scene, const CCommand& order) {
     }
     if (name == "CheckSortValid") {
         ToggleSortFlag(state);
+        HoldShopMoney(scene);
         SortItemPanel(scene, StringOf(order, "target"), kShopListSort, EItemList::kShop);
         return true;
     }
@@ -119,5 +125,6 @@ void StepShopStart(CMapScene& scene) {
     CMapListAccess::MissionListSelect(scene) = CMapListAccess::SavedMissionListSelect(scene);
     // The shop opens by name; the repeat, the line and the check stay.
     SortState(kShopListSort).sortKind = 2;
+    HoldShopMoney(scene);
     scene.ChangeModeByName(kMapShopList, "Action_Mission_ShopBuyBegin");
 }

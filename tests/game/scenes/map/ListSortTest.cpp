@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -249,6 +250,14 @@ CPanelOrder SortedItems(CPlayData& play, const std::vector<std::string>& ids, co
     return recorder.order;
 }
 
+// `ids` ordered by `before` with equal rows in their given order: the one
+// order a stable sort may give.
+template <class Before>
+std::vector<std::string> StableOrder(std::vector<std::string> ids, Before before) {
+    std::stable_sort(ids.begin(), ids.end(), before);
+    return ids;
+}
+
 // ---- The reference: each key of a row as the rules name it, then each
 // kind's chain as a tuple.
 
@@ -389,9 +398,11 @@ bool ItemFirstPass(int32_t kind, bool odd, const RefItem& a, const RefItem& b) {
     case 2: return odd ? a.number < b.number : a.name < b.name;
     case 4: return a.explanation < b.explanation;
     case 5:
-        // Items of one holder by number; holders by their unit's place.
+        // Items of one holder by number; holders by their unit's place,
+        // holders of one place (none of the player's) by id.
         if (a.equipper == b.equipper) return a.number < b.number;
-        return a.equipperKey < b.equipperKey;
+        if (a.equipperKey != b.equipperKey) return a.equipperKey < b.equipperKey;
+        return a.equipper < b.equipper;
     case 6: return a.price < b.price;
     default: return a.number < b.number;
     }
@@ -438,6 +449,7 @@ TEST_F(ListSortTest, ItemsShopAndMixFollowTheirKindsLikeTheReference) {
                                                  std::to_string(kind) + " repeat " + std::to_string(repeat);
                         const CPanelOrder order = SortedItems(m_play, ids, State(kind, repeat, validFirst), c.list);
                         ExpectOrdered(order, ids, before, what);
+                        EXPECT_EQ(order.ids, StableOrder(ids, before)) << what;
                         EXPECT_EQ(order.label, odd ? labels.at(kind).second : labels.at(kind).first) << what;
                         EXPECT_EQ(order.sortValid, validFirst) << what;
                     }
@@ -651,6 +663,7 @@ TEST_F(ListSortTest, MissionsFollowTheirChainsAndNeedModesLikeTheReference) {
                     const std::string what = "seed " + std::to_string(seed) + " kind " + std::to_string(kind) +
                                              " repeat " + std::to_string(repeat);
                     ExpectOrdered(recorder.order, ids, before, what);
+                    EXPECT_EQ(recorder.order.ids, StableOrder(ids, before)) << what;
                     EXPECT_EQ(recorder.order.label, label) << what;
                     // The flag is told whatever the configuration says.
                     EXPECT_EQ(recorder.order.sortValid, repeat % 3 != 2) << what;
@@ -726,7 +739,10 @@ TEST_F(ListSortTest, TheSkillKindWithoutSkillsKeepsTheDefinitionOrder) {
 // opening made though what can start has changed since (a battle took the
 // unit), so a row stays under the pointer; a sort the player asks for, and
 // the next turn's first opening, order by what can start now.
-TEST_F(ListSortTest, TheUsableFirstOrderHoldsForTheTurn) {
+// The usable-first order is the rows' own test at each sort, whatever an
+// earlier sort of the turn found: no row the test refuses (its "×") stands
+// above one it lets start.
+TEST_F(ListSortTest, TheUsableFirstOrderIsTheRowsTestAtEachSort) {
     int changed = 0;
     for (uint32_t seed = 1; seed <= 12; ++seed) {
         SetUp();
@@ -734,30 +750,163 @@ TEST_F(ListSortTest, TheUsableFirstOrderHoldsForTheTurn) {
         m_play.Clear();
         Build(seed * 7, 10, 3, 5, 12 + static_cast<int>(seed % 9));
         const std::vector<std::string> ids = Missions();
-        const auto sorted = [&](bool renew) {
+        const auto sorted = [&] {
             CPanelRecorder recorder;
-            SortMissionRows(m_play, ids, State(7, 0, true), true, recorder, renew);
+            SortMissionRows(m_play, ids, State(7, 0, true), true, recorder);
             EXPECT_TRUE(recorder.order.wellFormed);
+            // The rows that start now, then those that do not.
+            bool refused = false;
+            for (const std::string& id : recorder.order.ids) {
+                const bool starts = MissionStartsNow(m_play, m_defs.GetMission(id));
+                EXPECT_FALSE(refused && starts) << "seed " << seed << ": " << id << " starts below a refused row";
+                refused |= !starts;
+            }
             return recorder.order.ids;
         };
         m_play.player.actionPointNow = 1;
-        const std::vector<std::string> first = sorted(false);
+        const std::vector<std::string> first = sorted();
         // No action point: only the shops and workshops start now.
         m_play.player.actionPointNow = 0;
-        EXPECT_EQ(sorted(false), first) << "seed " << seed;
-        const std::vector<std::string> now = sorted(true);
+        const std::vector<std::string> now = sorted();
         m_play.player.actionPointNow = 1;
-        EXPECT_EQ(sorted(false), now) << "seed " << seed;
-        m_play.player.actionPointNow = 0;
-        ++m_play.turn;
-        EXPECT_EQ(sorted(false), now) << "seed " << seed;
-        m_play.player.actionPointNow = 1;
-        EXPECT_EQ(sorted(false), now) << "seed " << seed;
-        EXPECT_EQ(sorted(true), first) << "seed " << seed;
+        EXPECT_EQ(sorted(), first) << "seed " << seed;
         changed += first != now ? 1 : 0;
     }
-    // The cases differ, or the holding would go untried.
+    // The cases differ, or the test at the sort would go untried.
     EXPECT_GT(changed, 3);
+}
+
+// A mission keeps its place among the rest when others come or go (a
+// clear, a new turn's openings): the order of any part of the list is the
+// whole list's order of those rows, in every kind, both ways round, with
+// the check on and off.
+TEST_F(ListSortTest, MissionsKeepTheirPlacesWhenOthersComeAndGo) {
+    std::mt19937 random(95);
+    int ties = 0;
+    for (uint32_t seed = 1; seed <= 8; ++seed) {
+        SetUp();
+        m_defs.Clear();
+        m_play.Clear();
+        // Many rows of few distinct names and spots: ties abound, past the
+        // size where an unstable sort starts to move them.
+        Build(seed * 19, 10, 3, 3, 40 + static_cast<int>(seed * 5));
+        const std::vector<std::string> ids = Missions();
+        for (int32_t kind = 1; kind <= 7; ++kind) {
+            for (int32_t repeat = 0; repeat < 4; ++repeat) {
+                for (const bool check : {true, false}) {
+                    const CListSortState state = State(kind, repeat, check);
+                    CPanelRecorder whole;
+                    SortMissionRows(m_play, ids, state, true, whole);
+                    std::vector<std::string> part;
+                    for (const std::string& id : ids) {
+                        if (random() % 3 != 0) part.push_back(id);
+                    }
+                    CPanelRecorder some;
+                    SortMissionRows(m_play, part, state, true, some);
+                    std::vector<std::string> expected;
+                    for (const std::string& id : whole.order.ids) {
+                        if (std::find(part.begin(), part.end(), id) != part.end()) expected.push_back(id);
+                    }
+                    EXPECT_EQ(some.order.ids, expected)
+                        << "seed " << seed << " kind " << kind << " repeat " << repeat << " check " << check;
+                    for (size_t i = 1; i < whole.order.ids.size(); ++i) {
+                        ties += m_defs.GetMission(whole.order.ids[i]).name ==
+                                m_defs.GetMission(whole.order.ids[i - 1]).name;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(ties, 100);
+}
+
+// The shop weighs its rows against the money it opened with: a purchase
+// (less money, the bought row gone) leaves every other row where it stood,
+// and a sort with the money now puts what it still buys first.
+TEST_F(ListSortTest, TheShopKeepsItsOrderThroughAPurchase) {
+    int moved = 0;
+    for (uint32_t seed = 1; seed <= 12; ++seed) {
+        SetUp();
+        m_defs.Clear();
+        m_play.Clear();
+        Build(seed * 23, 6, 12 + static_cast<int>(seed % 7), 3, 3);
+        m_play.player.money = 100;
+        const std::vector<std::string> ids = Items();
+        for (const int32_t kind : {2, 4, 5, 6}) {
+            const CListSortState state = State(kind, 0, true);
+            const auto sorted = [&](const std::vector<std::string>& rows, std::optional<int32_t> money) {
+                CPanelRecorder recorder;
+                SortItemRows(m_play, rows, state, EItemList::kShop, recorder, money);
+                return recorder.order.ids;
+            };
+            const std::vector<std::string> opened = sorted(ids, 100);
+            // The first row it can buy is bought: the money falls by its price.
+            std::string bought;
+            for (const std::string& id : opened) {
+                if (m_defs.GetItem(id).price <= 100 && m_defs.GetItem(id).price > 0) {
+                    bought = id;
+                    break;
+                }
+            }
+            if (bought.empty()) continue;
+            m_play.player.money = 100 - m_defs.GetItem(bought).price;
+            std::vector<std::string> rest = ids;
+            rest.erase(std::find(rest.begin(), rest.end(), bought));
+            std::vector<std::string> expected = opened;
+            expected.erase(std::find(expected.begin(), expected.end(), bought));
+            EXPECT_EQ(sorted(rest, 100), expected) << "seed " << seed << " kind " << kind;
+            // Sorted anew with the money now, what it buys stands first.
+            const std::vector<std::string> anew = sorted(rest, std::nullopt);
+            moved += anew != expected ? 1 : 0;
+            bool dear = false;
+            for (const std::string& id : anew) {
+                const bool buys = m_defs.GetItem(id).price <= m_play.player.money;
+                EXPECT_FALSE(dear && buys) << "seed " << seed << " kind " << kind << ": " << id;
+                dear |= !buys;
+            }
+            m_play.player.money = 100;
+        }
+    }
+    // A purchase would have moved rows in some of the cases.
+    EXPECT_GT(moved, 3);
+}
+
+// The item lists' name order, as its label says, by the names' character
+// codes: kana before kanji, hiragana before katakana, common kanji by one
+// reading of the first character and the rarer after them all, whatever
+// their reading (韋駄天, read い, last). The names are the stored text.
+TEST_F(ListSortTest, ItemNamesOrderByTheirCharacterCodes) {
+    // In the order the list shows them.
+    const char* const names[] = {
+        "\x82\xA0\x82\xDF",         // あめ
+        "\x82\xE2\x82\xE8",         // やり
+        "\x83\x4A\x83\x5E\x83\x69", // カタナ
+        "\x8E\x5A\x94\xD5",         // 算盤
+        "\x91\x90\xE8\xDC",         // 草鞋
+        "\x91\xE5\x8A\x5A",         // 大鎧
+        "\x93\xBA\x8C\x95",         // 銅剣
+        "\x96\xEC\x91\x90",         // 野草
+        "\x96\xF2\x91\x90",         // 薬草
+        "\x97\xEC\x96\xF2",         // 霊薬
+        "\xE8\xE8\x91\xCA\x93\x56", // 韋駄天
+    };
+    Build(5, 4, 1, 2, 1);
+    std::vector<std::string> ids;
+    std::vector<std::string> shown;
+    // Defined in an order of their own: the ids run backwards.
+    for (size_t i = 0; i < std::size(names); ++i) {
+        const std::string id = "item" + std::to_string(99 - i);
+        CItemDefinition& item = Put(m_defs.items, id);
+        item.name = names[i];
+        item.ordinal = static_cast<int32_t>(i % 3);
+        ids.insert(ids.begin(), id);
+        shown.push_back(id);
+    }
+    for (const EItemList list : {EItemList::kItems, EItemList::kShop, EItemList::kMix}) {
+        const CPanelOrder order = SortedItems(m_play, ids, State(2, 0, false), list);
+        EXPECT_EQ(order.ids, shown) << static_cast<int>(list);
+        EXPECT_EQ(order.label, "名前順");
+    }
 }
 
 TEST_F(ListSortTest, TheHeroSortsByThePlayersName) {
