@@ -190,6 +190,19 @@ TEST_F(MapListsTest, TheShopBuysAndSellsThroughItsModesAndKeepsItsRepeat) {
     EXPECT_EQ(LastLabel(), "@SortBegin(name=\"価格順(逆)\", sort_valid=true)");
     // The dearest first, but what the money buys before it.
     EXPECT_EQ(Rows("SortItem").back(), "@SortItem(id=\"石\", index=1)");
+    // Money spent in the shop (a purchase) rebuilds the list in the order
+    // it had: the rows are weighed against the money of the last sort
+    // asked for. The check turned off and on again weighs them anew.
+    Play().player.money = 10;
+    ClearTrace();
+    Send("InitShopList");
+    Send(Target("CreateShopList"));
+    EXPECT_EQ(Rows("SortItem"), Lines({"@SortItem(id=\"茶碗\", index=0)", "@SortItem(id=\"石\", index=1)"}));
+    ClearTrace();
+    Send(Target("CheckSortValid"));
+    Send(Target("CheckSortValid"));
+    EXPECT_EQ(Rows("SortItem").back(), "@SortItem(id=\"茶碗\", index=1)");
+    Play().player.money = 100;
     CCommand select("SelectItem");
     select.AddStringParam("item", "茶碗");
     select.AddBoolParam("buy", true);
