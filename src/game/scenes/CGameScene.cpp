@@ -288,7 +288,8 @@ void CGameScene::ApplyKeyScope() {
 //   "CreateRange_TechSelect"   target, tech: the tech's selection range, "Mini"
 //   "CreateRange_TechEffect"   target, tech: its effect range, "Mini"
 //   "CreateRange_AbilityEffect" target, ability, size
-//   "InputPlayerName"          default: the name dialog; its name is the play's
+//   "InputPlayerName"          default, last: the name dialog; its name is the play's
+//                              (with last it starts from the name chosen last)
 //   "SetPlayerName"            default: the play's player name
 //   "SetPlayMode"              PlayMode (0 to 3)
 //   "LoadPlay", "RestorePlay"  a saved play looked at, and put back
@@ -419,7 +420,14 @@ void CGameScene::AnswerPlayerName(const CCommand& order, bool dialog) {
     if (!HasGameData()) return;
     std::string& name = GetGameData().GetPlay().player.name;
     std::string given = dialog ? name : std::string();
-    GetParams(order, {ParamString("default", given), ParamEnd()});
+    // With "last" the box starts from the name last chosen in any play, the
+    // default only before any was: a second new game's box went back to
+    // the hero's title.
+    bool last = false;
+    GetParams(order, {ParamString("default", given), ParamBool("last", last), ParamEnd()});
+    if (dialog && last) {
+        if (const CUserData* user = FindUser(); user && !user->share.heroName.empty()) given = user->share.heroName;
+    }
     if (!dialog) {
         name = given;
         return;

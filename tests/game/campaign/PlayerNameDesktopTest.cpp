@@ -353,7 +353,8 @@ TEST_F(PlayerNameOnTheDesktop, ABrokenOffRunEndsItWithoutAName) {
 }
 
 // The title's request "InputPlayerName": the name goes into the current
-// play; a broken-off run leaves the play's name alone.
+// play; a broken-off run leaves the play's name alone. Asked with "last",
+// the box starts from the name chosen last, the default before any was.
 TEST_F(PlayerNameOnTheDesktop, TheTitleStoresTheNameInThePlay) {
     CGameScene::SetDataHooks([](CScriptHost&) {}, nullptr);
     CGameDataStore data;
@@ -362,10 +363,13 @@ TEST_F(PlayerNameOnTheDesktop, TheTitleStoresTheNameInThePlay) {
         const char* given; // the request's default, or none
         std::vector<CAct> acts;
         const char* stored;
+        bool last = false; // "last": start from the name chosen last
     };
     const CAsk asks[] = {
+        {"主人公", {Field("主人公"), Key(kReturn)}, "主人公", true},
         {"主人公", {Field("主人公"), Key(kDelete), Text(u8"ミナ"), Key(kReturn)}, "ミナ"},
         {nullptr, {Field("ミナ"), Text(u8"ト"), Click(IDOK)}, "ミナト"},
+        {"主人公", {Field("ミナト"), Key(kReturn)}, "ミナト", true},
         // Enter on the focused restore button presses it again; in the field it is OK.
         {"主人公", {Text(u8"様"), Click(kRestore), Field("主人公"), Text(u8"様"), Key(kReturn), Field("主人公"), Click(kField),
                    Key(kReturn)},
@@ -380,6 +384,7 @@ TEST_F(PlayerNameOnTheDesktop, TheTitleStoresTheNameInThePlay) {
             CMessageBoxScript boxes;
             CCommand order("InputPlayerName");
             if (ask.given) order.AddStringParam("default", ask.given);
+            if (ask.last) order.AddBoolParam("last", true);
             InWindow(ask.acts, [&] { title.ExecuteSystemOrder(order); });
             EXPECT_EQ(data.GetPlay().player.name, ask.stored);
             EXPECT_TRUE(boxes.Shown().empty());

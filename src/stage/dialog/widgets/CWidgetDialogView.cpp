@@ -44,6 +44,9 @@ constexpr int32_t kLineGap = 2;
 constexpr int32_t kSettleFrames = 3;
 // Ctrl with this key selects the whole text of the field being edited.
 constexpr int32_t kKeySelectAll = 'A';
+// How soon and how near a press follows the last one to make a double click.
+constexpr uint32_t kRepeatPressMs = 500;
+constexpr int32_t kRepeatPressSlack = 4;
 
 bool IsPushButton(EDialogControl kind) {
     return kind == EDialogControl::kButton || kind == EDialogControl::kDefaultButton;
@@ -648,6 +651,13 @@ void CWidgetDialogView::OnText(const std::string& text) {
 
 void CWidgetDialogView::OnMouseDown(int32_t x, int32_t y) {
     m_idleFrames = 0;
+    // A press soon after the last one at the same place is the second or
+    // third of a double or triple click (the window hears single presses).
+    const bool repeated = m_sincePress < kRepeatPressMs && std::abs(x - m_pressX) <= kRepeatPressSlack &&
+                          std::abs(y - m_pressY) <= kRepeatPressSlack;
+    m_pressX = x;
+    m_pressY = y;
+    m_sincePress = 0;
     m_mouseX = x;
     m_mouseY = y + kCaptionHeight;
     if (m_dropped) {
@@ -687,6 +697,10 @@ void CWidgetDialogView::OnMouseDown(int32_t x, int32_t y) {
         // The press stays the view's: the field's widget would end its
         // editing for a press beside its text, within the field's margin.
         PlaceCaret(*at, x - ItemRect(m_model, at->ref).left - 3 + at->fieldScroll);
+        // A double or triple click selects the whole text, to be typed
+        // over: a player who triple-clicked the name box to replace its
+        // name found only the caret moved.
+        if (repeated) SelectWholeField(*at);
         Sync();
         m_changed = true;
         return;
@@ -835,6 +849,7 @@ bool CWidgetDialogView::Advance(uint32_t milliseconds) {
     // Some frames after the last input let hover, typing out and the focus
     // settle; after them an untouched dialog stands still and costs nothing
     // (the stage's walk over every page's decors would cost a tenth of a frame).
+    if (m_sincePress < kRepeatPressMs) m_sincePress += milliseconds;
     if (m_idleFrames >= kSettleFrames) return false;
     ++m_idleFrames;
     m_stage->PreUpdate();

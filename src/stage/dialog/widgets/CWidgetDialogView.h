@@ -163,4 +163,9 @@ private:
     bool m_groupsSet = false;
     bool m_changed = true;
     int32_t m_idleFrames = 0; // frames advanced since the last input or change
+    // The last press: where, and the milliseconds advanced since (capped),
+    // so that a press soon after it at the same place is a double click.
+    int32_t m_pressX = -1;
+    int32_t m_pressY = -1;
+    uint32_t m_sincePress = UINT32_MAX;
 };

@@ -161,6 +161,43 @@ TEST_F(WidgetDialogView, KeysMoveTheFocusTypeAndEndEditing) {
     EXPECT_EQ(model->GetResult(), IDOK);
 }
 
+// The second and third press of a double or triple click in the field
+// (each soon after the last, at the same place) select its whole text,
+// which what is typed next replaces; a single click, or presses a second
+// apart, only place the caret, and the text typed joins what stood there.
+TEST_F(WidgetDialogView, ARepeatedPressInTheFieldSelectsItsText) {
+    MakeForm();
+    const CIntRect r = model->Find(0, kEditId)->rect;
+    const int32_t x = r.left + 12;
+    const int32_t y = (r.top + r.bottom) / 2;
+    struct CCase {
+        int presses;
+        uint32_t apart; // milliseconds between them
+        bool selects;
+    };
+    for (const CCase c : {CCase{1, 16, false}, CCase{2, 16, true}, CCase{3, 16, true}, CCase{2, 1000, false}}) {
+        SCOPED_TRACE(c.presses * 10000 + static_cast<int>(c.apart));
+        (void)view->Advance(1000); // what went before is no double click
+        view->OnKey('A', false, true, false); // Ctrl+A: the old text goes as the new is typed
+        view->OnText("勇者様");
+        ASSERT_EQ(model->GetText(0, kEditId), "勇者様");
+        for (int press = 0; press < c.presses; ++press) {
+            if (press > 0) (void)view->Advance(c.apart);
+            view->OnMouseDown(x, y);
+            view->OnMouseUp(x, y);
+        }
+        view->OnText("z");
+        const std::string text = model->GetText(0, kEditId);
+        if (!c.selects) {
+            EXPECT_EQ(text.size(), std::string("勇者様z").size());
+            EXPECT_NE(text.find('z'), std::string::npos);
+        } else {
+            EXPECT_EQ(text, "z");
+        }
+        EXPECT_TRUE(view->IsEditing());
+    }
+}
+
 TEST_F(WidgetDialogView, EscapeIsCancel) {
     MakeForm();
     Key(kEscape);

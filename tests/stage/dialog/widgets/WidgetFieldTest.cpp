@@ -181,6 +181,11 @@ TEST_F(WidgetField, KeysTextAndClicksEditAtTheCaretAsTheReferenceDoes) {
         // met: the same state looks the same, the same text with another
         // caret or selection other.
         std::map<std::tuple<std::string, size_t, bool>, std::vector<uint32_t>> looks;
+        // The last click's x and the milliseconds advanced since (each step
+        // advances 16): a click within half a second and 4 pixels of it is
+        // a double click, which selects the whole text.
+        int32_t lastClickX = -100;
+        uint32_t sinceClick = 1000;
         for (int32_t step = 0; step < 250; ++step) {
             const uint32_t kind = random() % 10;
             std::string what;
@@ -219,8 +224,15 @@ TEST_F(WidgetField, KeysTextAndClicksEditAtTheCaretAsTheReferenceDoes) {
                 const int32_t x = m_rect.left + BoundaryX(at, reference.chars.size()) + jitter;
                 reference.caret = at;
                 reference.all = false;
+                if (sinceClick < 500 && std::abs(x - lastClickX) <= 4) {
+                    what += " (a double click)";
+                    reference.SelectAll();
+                }
+                lastClickX = x;
+                sinceClick = 0;
                 ClickAt(x, (m_rect.top + m_rect.bottom) / 2);
             }
+            if (sinceClick < 1000) sinceClick += 16;
             const std::string where = std::to_string(start) + " step " + std::to_string(step) + " " + what;
             ASSERT_TRUE(view->IsEditing()) << where;
             ASSERT_EQ(model->GetText(0, kField), reference.Text()) << where;
