@@ -106,6 +106,7 @@ void CStage::Resume() {
 
 void CStage::BeforeReturn(CStageBase* returning, const std::string& result) {
     CStageBase::BeforeReturn(returning, result);
+    m_returnedResult = result;
     if (auto* stage = dynamic_cast<CStage*>(returning)) ReturnCarriedDecors(*stage);
 }
 

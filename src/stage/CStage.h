@@ -135,6 +135,7 @@ public:
     void ClearFirstRunning() { m_firstRunning = false; }
     uint32_t GetStageClock() const override { return static_cast<uint32_t>(GetClock() - m_clockStart); }
     int32_t GetHostVersion() const override { return kStageHostVersion; }
+    std::string GetReturnedResult() const override { return m_returnedResult; }
 
     const CPath& GetPath() const { return m_path; }
     const CCommand& GetCall() const { return m_call; }
@@ -167,6 +168,8 @@ private:
     CFocusManager m_focus;
     CControlGroups m_groups;
     bool m_firstRunning = false;
+    // What the last scene this stage called returned with.
+    std::string m_returnedResult;
     bool m_started = false;
     int64_t m_clockStart = 0;
     bool m_passFlag = false;

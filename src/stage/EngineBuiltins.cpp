@@ -236,6 +236,11 @@ void CallIsKeyOperation(CVariant& result, CScriptHost&, CDecor*, const std::vect
     result.SetBool(window && window->IsKeyboardInput());
 }
 
+void CallGetSceneResult(CVariant& result, CScriptHost& host, CDecor*, const std::vector<CVariant>&) {
+    const CBuiltinStageContext* stage = StageOf(host);
+    result.SetString(stage ? stage->GetReturnedResult() : std::string());
+}
+
 void CallIsFirstRunning(CVariant& result, CScriptHost& host, CDecor*, const std::vector<CVariant>&) {
     const CBuiltinStageContext* stage = StageOf(host);
     result.SetBool(stage && stage->IsFirstRunning());
@@ -403,6 +408,7 @@ const CModuleMap& RegisterEngineBuiltins() {
         add("IsValidScreenMode", CheckCodes<B, S>, CallIsValidScreenMode);
         add("IsKeyOperation", CheckCodes<B>, CallIsKeyOperation);
         add("IsFirstRunning", CheckCodes<B>, CallIsFirstRunning);
+        add("GetSceneResult", CheckCodes<S>, CallGetSceneResult);
         add("IsValidSound", CheckCodes<B>, CallIsValidSound);
         addBlind("GetOffScreenW", CheckCodes<I>, CallGetOffScreenW);
         addBlind("GetOffScreenH", CheckCodes<I>, CallGetOffScreenH);

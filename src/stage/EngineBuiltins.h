@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <string>
 
 class CModuleMap;
 class CThreadList;
@@ -18,6 +19,9 @@ public:
     virtual uint32_t GetStageClock() const = 0;
     // 604 for stages; 602 or less selects the older screen-mode words.
     virtual int32_t GetHostVersion() const = 0;
+    // The word the last scene this stage called returned with ("" before
+    // any returned): how the script learns whether the player left it.
+    virtual std::string GetReturnedResult() const { return {}; }
 };
 
 // Fills the engine's map of built-in functions once per run (later calls do

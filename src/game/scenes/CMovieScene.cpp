@@ -8,6 +8,7 @@
 
 namespace {
 constexpr int32_t kKeyControl = 17;
+constexpr int32_t kKeyEscape = 27;
 constexpr int32_t kWheelNotch = 120;
 } // namespace
 
@@ -39,7 +40,7 @@ void CMovieScene::UpdateFrame(uint32_t elapsedMs) {
 }
 
 void CMovieScene::EnterMode(int32_t mode) {
-    if (mode == kEnding) ReturnToCaller("");
+    if (mode == kEnding) ReturnToCaller(m_result);
 }
 
 int32_t CMovieScene::HandleInputLate(UINT message, WPARAM wParam, LPARAM) {
@@ -47,21 +48,30 @@ int32_t CMovieScene::HandleInputLate(UINT message, WPARAM wParam, LPARAM) {
     switch (message) {
     case WM_MOUSEWHEEL: {
         const int32_t notches = static_cast<int16_t>((wParam >> 16) & 0xFFFF) / kWheelNotch;
-        if (notches != 0) Skip();
+        if (notches != 0) Skip("");
         return 1;
     }
     case WM_LBUTTONDOWN:
-    case WM_RBUTTONDOWN:
-    case WM_MBUTTONDOWN: Skip(); return 1;
-    case WM_KEY_PRESSED:
-        if (!(speedUpAllowed && static_cast<int32_t>(wParam) == kKeyControl)) Skip();
+    case WM_MBUTTONDOWN: Skip(""); return 1;
+    // The ways back everywhere else: the caller hears that the player
+    // turned away rather than only hurried on.
+    case WM_RBUTTONDOWN: Skip(kCancelResult); return 1;
+    case WM_KEY_PRESSED: {
+        const auto key = static_cast<int32_t>(wParam);
+        if (key == kKeyEscape) {
+            Skip(kCancelResult);
+        } else if (!(speedUpAllowed && key == kKeyControl)) {
+            Skip("");
+        }
         return 1;
+    }
     default: return 0;
     }
 }
 
-void CMovieScene::Skip() {
+void CMovieScene::Skip(const char* result) {
     if (GetStageClock() < kMinimumTimeBeforeSkip) return;
+    m_result = result;
     StopSceneScript();
     ChangeModeByName(kEnding, "Skip");
 }

@@ -456,6 +456,63 @@ TEST_F(MovieSceneTest, TheTitlesExecuteScriptPlaysAMovieScene) {
     SetScriptSceneFactory(nullptr);
 }
 
+// A scene left by the ways back (Esc, the right button) tells its caller
+// "Cancel", every other way of leaving it "": the title's script reads the
+// word once it runs again, and a later call replaces it. Rows: the message
+// and its parameter that skip (none: the sequence runs to its end), the
+// word, and the caller's trace.
+TEST_F(MovieSceneTest, TheCallerHearsWhetherTheSceneWasLeftByTheWayBack) {
+    struct Case {
+        UINT message;
+        WPARAM wParam;
+        const char* result;
+        const char* line;
+    };
+    const Case cases[] = {
+        {WM_KEY_PRESSED, 27, "Cancel", "skip"},
+        {WM_RBUTTONDOWN, 0, "Cancel", "skip"},
+        {WM_LBUTTONDOWN, 0, "", "skip"},
+        {WM_MBUTTONDOWN, 0, "", "skip"},
+        {WM_KEY_PRESSED, 32, "", "skip"},
+        {WM_KEY_PRESSED, 13, "", "skip"},
+        {WM_MOUSEWHEEL, static_cast<WPARAM>(120) << 16, "", "skip"},
+        {0, 0, "", "end"},
+    };
+    Write("Title.txt", "method Main() {\n"
+                       "  Trace(text = \"before [\" + GetSceneResult() + \"]\");\n"
+                       "  System(order = @ExecuteScript(script = \"Scene\\\\Movie.txt\", skip = true));\n"
+                       "  wait 10;\n"
+                       "  Trace(text = \"first [\" + GetSceneResult() + \"]\");\n"
+                       "  System(order = @ExecuteScript(script = \"Scene\\\\Movie.txt\", skip = true));\n"
+                       "  wait 10;\n"
+                       "  Trace(text = \"second [\" + GetSceneResult() + \"]\");\n"
+                       "}\n");
+    Write("Movie.txt", kSequence);
+    Pack();
+    InstallGameScenes();
+    // The first call is left as the row says, the second runs to its end:
+    // the word the caller reads is always the last scene's.
+    for (const Case& c : cases) {
+        auto* title = new CTitleStage(CPath("Scene\\Title.txt"));
+        manager.StartFirstStage(title);
+        for (int call = 0; call < 2; ++call) {
+            auto* movie = dynamic_cast<CMovieScene*>(manager.GetCurrentStage());
+            ASSERT_NE(movie, nullptr) << c.message << " " << c.wParam;
+            for (int i = 0; i < 35; ++i) movie->UpdateFrame(100);
+            if (call == 0 && c.message != 0) movie->OnMessage(nullptr, c.message, c.wParam, 0);
+            for (int i = 0; i < 70 && manager.GetCurrentStage() == movie; ++i) movie->UpdateFrame(100);
+            ASSERT_EQ(manager.GetCurrentStage(), title);
+            title->UpdateFrame(20);
+        }
+        const Lines expected{"before []", "play", c.line, std::string("first [") + c.result + "]", "play", "end",
+                             "second []"};
+        EXPECT_EQ(sink.lines, expected) << c.message << " " << c.wParam;
+        sink.lines.clear();
+        manager.Stop();
+    }
+    SetScriptSceneFactory(nullptr);
+}
+
 // ---- The keys' reach
 
 // A scene with an open mode (10) and a panel mode (11) whose keys stay on
