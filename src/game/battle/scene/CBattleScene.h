@@ -355,6 +355,9 @@ private:
     // button at `path` takes the light (traced with `why`); false when
     // the row or the focus manager is missing.
     bool LightMenuRowButton(const char* path, const char* why);
+    // Esc on the stand-by list while forming: the light goes back to the
+    // framed cell (false when the light is elsewhere).
+    bool LightChosenCellFromList();
     // F1 presses the menu row's システム; 0 when the row is not there.
     int32_t PressSystemForHelp();
     int32_t OnTargetInput(UINT message, WPARAM wParam, LPARAM lParam);
