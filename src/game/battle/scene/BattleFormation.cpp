@@ -7,11 +7,14 @@
 #include "core/EngineMessages.h"
 #include "core/KeyState.h"
 #include "decor/CDecor.h"
+#include "decor/focus/CFocusManager.h"
+#include "decor/focus/FocusInterfaces.h"
 #include "game/api/GameDataContext.h"
 #include "game/battle/BattleErrors.h"
 #include "game/campaign/UserData.h"
 #include "game/defs/CDefinitionDatabase.h"
 #include "game/scenes/SceneDialogs.h"
+#include "game/scenes/SceneTrace.h"
 #include "game/scenes/SystemScreens.h"
 #include "graphics/draw/CDrawState.h"
 #include "platform/WindowMessages.h"
@@ -327,6 +330,21 @@ bool CBattleScene::OnFormationEvent(const CCommand& event) {
     return true;
 }
 
+bool CBattleScene::LightChosenCellFromList() {
+    const CFieldPoint cell = m_formation.cursor;
+    CFocusManager* focus = GetFocusKeyDispatcher();
+    CDecor* list = GetRoot().FindByPath("PieceList");
+    if (!focus || !list || !focus->GetFocused() || !IsPlayerCell(cell) || IsWallCell(cell)) return false;
+    if (!IsDecorUnder(focus->GetFocused()->GetFullName(), list->GetFullName())) return false;
+    CDecor* panel = GetRoot().FindByPath(BattlePanelPath(cell.column, cell.row));
+    if (!panel) return false;
+    TraceScene(TraceSceneName(*this) + " Esc lights the chosen cell");
+    const CFocusTarget* before = focus->NoteReturnPlace();
+    focus->MoveFocusByKey(panel->GetFullName(), nullptr, 0);
+    focus->EndScriptFocus(before);
+    return true;
+}
+
 // ---- drag and drop
 
 void CBattleScene::RestoreListDepths() {
@@ -376,12 +394,15 @@ int32_t CBattleScene::OnFormationInput(UINT message, WPARAM wParam, LPARAM lPara
         PressDecorButton(*this, "Menu/Info");
         return 1;
     }
-    // Esc is the way back, as the keys' help says: 戦闘前へ takes the light
-    // (Enter asks before anything is undone), where Esc did nothing and
-    // the keys reached the menu row only from the top cells.
+    // Esc is the way back, as the keys' help says, one step at a time: from
+    // the stand-by list, where a unit is chosen for the framed cell, back to
+    // that cell (it jumped to the menu row, and only やり直し got out of the
+    // list); from anywhere else 戦闘前へ takes the light (Enter asks before
+    // anything is undone).
     if (message == WM_KEY_PRESSED && wParam == kVkEscape) {
         if (f.pressed) CancelPieceSelecting();
         if (f.dragging) CancelDrag();
+        if (LightChosenCellFromList()) return 1;
         return LightMenuRowButton("Menu/Undo", "Esc lights 戦闘前へ") ? 1 : 0;
     }
     if (message == WM_KEY_PRESSED && wParam == kVkF1) return PressSystemForHelp();

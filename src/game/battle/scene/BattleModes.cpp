@@ -7,8 +7,10 @@
 #include "core/CMouseHook.h"
 #include "core/EngineMessages.h"
 #include "core/ErrorCause.h"
+#include "core/MainWindowLink.h"
 #include "decor/CDecor.h"
 #include "decor/focus/CFocusManager.h"
+#include "decor/focus/FocusInterfaces.h"
 #include "game/api/GameDataContext.h"
 #include "game/battle/BattleControls.h"
 #include "game/battle/BattleErrors.h"
@@ -176,6 +178,12 @@ int32_t CBattleScene::HandleInput(UINT message, WPARAM wParam, LPARAM lParam) {
         PressDecorButton(*this, "RunStop/Go");
         return 1;
     }
+    // Whether the keys were the last input before this message (the window
+    // has already counted this one).
+    const bool keysBefore = m_keysWereLast;
+    const CMainWindowLink* window = GetMainWindowLink();
+    m_keysWereLast = window && window->IsKeyboardInput();
+    if (GetCurrentMode() == kModeCommand && message == WM_KEY_PRESSED && !keysBefore && IsFirstKeyTaken(wParam)) return 1;
     if (const int32_t taken = CGameScene::HandleInput(message, wParam, lParam)) return taken;
     if (message == WM_CONFIG_CHANGED) ReloadBattleSpeed();
     switch (GetCurrentMode()) {
@@ -612,6 +620,21 @@ bool CBattleScene::LightMenuRowButton(const char* path, const char* why) {
     const CFocusTarget* before = focus->NoteReturnPlace();
     focus->MoveFocusByKey(menu->GetFullName(), nullptr, 0);
     focus->EndScriptFocus(before);
+    return true;
+}
+
+// The command the pointer rests on holds the light for the mouse alone: a
+// player who clicked 出撃 and took to the keys found his first Enter
+// choosing 待機, which had come up under the resting pointer. The first
+// Enter or Space after the mouse chooses nothing when the light is on a
+// command; the script's watcher then lights the command the keys start on.
+bool CBattleScene::IsFirstKeyTaken(WPARAM key) {
+    if (key != kVkEnter && key != kVkSpace) return false;
+    CFocusManager* focus = GetFocusKeyDispatcher();
+    CDecor* menu = GetRoot().FindByPath("Command");
+    if (!focus || !menu || !focus->GetFocused()) return false;
+    if (!IsDecorUnder(focus->GetFocused()->GetFullName(), menu->GetFullName())) return false;
+    TraceScene(TraceSceneName(*this) + " the first key after the mouse lights the keys' command");
     return true;
 }
 

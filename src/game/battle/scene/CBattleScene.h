@@ -355,6 +355,12 @@ private:
     // button at `path` takes the light (traced with `why`); false when
     // the row or the focus manager is missing.
     bool LightMenuRowButton(const char* path, const char* why);
+    // The first Enter or Space after the mouse while a command holds the
+    // light: taken, so it chooses nothing (true).
+    bool IsFirstKeyTaken(WPARAM key);
+    // Esc on the stand-by list while forming: the light goes back to the
+    // framed cell (false when the light is elsewhere).
+    bool LightChosenCellFromList();
     // F1 presses the menu row's システム; 0 when the row is not there.
     int32_t PressSystemForHelp();
     int32_t OnTargetInput(UINT message, WPARAM wParam, LPARAM lParam);
@@ -434,6 +440,8 @@ private:
     double m_configuredSpeed = 1.0;
     double m_effectiveSpeed = 1.0;
     bool m_speedUp = false;
+    // Whether the keys were the last input the scene saw.
+    bool m_keysWereLast = false;
     MedalProgress m_medals;
     // The generator of the order shuffle, seeded from the battle's seed.
     CRandom m_orderRandom;
