@@ -246,7 +246,13 @@ int32_t CStage::OnMessage(CPlatformWindow* window, UINT message, WPARAM wParam, 
         CStageHoverFilter hover(*this);
         return m_listeners.Dispatch(window, message, wParam, lParam, m_hoverFilter ? &hover : nullptr);
     }
-    return m_listeners.Dispatch(window, message, wParam, lParam);
+    if (message != WM_LBUTTONDOWN) return m_listeners.Dispatch(window, message, wParam, lParam);
+    // Every left click of every screen: whether a control took it decides
+    // whether the player is clicking through pages (see BeginClick).
+    m_focus.BeginClick({static_cast<int16_t>(lParam & 0xFFFF), static_cast<int16_t>((lParam >> 16) & 0xFFFF)});
+    const int32_t result = m_listeners.Dispatch(window, message, wParam, lParam);
+    m_focus.EndClick();
+    return result;
 }
 
 void SendButtonPushByPath(CStage& stage, const std::string& path) {

@@ -201,7 +201,7 @@ bool CDecorButton::MouseDown(UINT message, int32_t x, int32_t y) {
     CStage* stage = GetStage();
     std::string name;
     if (!stage || !StageHitTestAt(*stage, 0, name, x, y) || !IsNameAtOrBelow(name, *this)) return false;
-    PressDown();
+    if (MayTakeClick(message)) PressDown();
     return true;
 }
 

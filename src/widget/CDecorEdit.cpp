@@ -360,6 +360,7 @@ bool CDecorEdit::OnMouseDown(UINT message, int32_t x, int32_t y) {
         EndEditing();
         return true;
     }
+    if (!MayTakeClick(message)) return true;
     m_selectedAll = false;
     if (CDecorDynamicText* text = GetText()) {
         CDrawState state;

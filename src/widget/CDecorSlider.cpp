@@ -216,6 +216,9 @@ bool CDecorSlider::OnMouseDown(UINT message, int32_t x, int32_t y) {
     std::string name;
     if (!stage || !StageHitTestAt(*stage, 0, name, x, y)) return false;
     const std::string full = GetFullName();
+    if ((IsNameAtOrBelow(name, full + "/Head") || IsNameAtOrBelow(name, full + "/Bar")) && !MayTakeClick(message)) {
+        return true;
+    }
     if (IsNameAtOrBelow(name, full + "/Head")) {
         PressHead(x, y);
         return true;

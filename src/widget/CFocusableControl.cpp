@@ -122,6 +122,8 @@ bool CFocusableControl::CanTakeFocus() const {
     return m_tabStop && IsVisible() && !IsLocked() && !m_suspendedByGroup;
 }
 
+bool CFocusableControl::IsStanding() const { return IsVisible() && !IsLocked() && !m_suspendedByGroup; }
+
 bool CFocusableControl::IsInputClosed() const {
     for (const CDecor* up = GetParent(); up; up = up->GetParent()) {
         if (const auto* sub = dynamic_cast<const CSubStage*>(up); sub && sub->IsControlLocked()) return true;
@@ -170,6 +172,11 @@ CRealRect CFocusableControl::GetFocusRect() const {
 CFocusManager* CFocusableControl::GetFocusManager() {
     CScriptHost* host = GetHost();
     return host ? host->GetFocusKeyDispatcher() : nullptr;
+}
+
+bool CFocusableControl::MayTakeClick(UINT message) {
+    CFocusManager* focus = GetFocusManager();
+    return message != WM_LBUTTONDOWN || !focus || focus->TakeClick(this);
 }
 
 bool CFocusableControl::HasFocus() {

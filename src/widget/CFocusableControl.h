@@ -48,6 +48,8 @@ public:
     bool IsInputClosed() const override;
     CRealPoint GetFocusPoint() const override;
     CRealRect GetFocusRect() const override;
+    bool IsStanding() const override;
+    int32_t GetControlKind() const override { return GetClassId(); }
 
     // ---- CControlGroupMember -------------------------------------------------
     std::string GetGroupList() const override { return m_groups; }
@@ -81,6 +83,10 @@ protected:
     bool HandleArrowKey(CFocusManager& manager, int32_t key);
     // The control's own focus manager, or null without a host.
     CFocusManager* GetFocusManager();
+    // Asked before the control reacts to a mouse button going down: false
+    // when a left click comes while the player clicks through pages; the
+    // control then answers the click as taken and does nothing.
+    bool MayTakeClick(UINT message);
     // Whether this control holds its host's focus.
     bool HasFocus();
 

@@ -104,9 +104,11 @@ int32_t CFocusManager::OnMessage(CPlatformWindow* window, UINT message, WPARAM w
         m_keyRepeat = outer;
         return handled;
     }
-    case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
     case WM_MBUTTONDOWN:
+        m_clickRun = m_clickReading = false;
+        [[fallthrough]];
+    case WM_LBUTTONDOWN:
         // The mouse ends a read-through (as it moving does): the reading key
         // presses what it lights again.
         m_readingKey = 0;
@@ -135,6 +137,7 @@ int32_t CFocusManager::DispatchFocusKey(int32_t key) {
         return 1;
     }
     if (key != m_readingKey && key != kKeyShift && key != kKeyControl) m_readingKey = 0;
+    if (key != kKeyShift && key != kKeyControl) m_clickRun = m_clickReading = false;
     if (!m_focused && RestorePlace(key)) return 1;
     const CFocusTarget* before = m_focused;
     int32_t handled = 0;
@@ -167,6 +170,57 @@ int32_t CFocusManager::DispatchFocusKey(int32_t key) {
         if (key == m_readingKey) m_readingAt = now;
     }
     return handled;
+}
+
+void CFocusManager::BeginClick(CIntPoint at) {
+    m_readingKey = 0;
+    m_clickOpen = true;
+    m_clickTaken = false;
+    if (m_clickRun) {
+        const bool still = std::abs(static_cast<int64_t>(at.x) - m_clickPoint.x) <= kClickReadingSlop &&
+                           std::abs(static_cast<int64_t>(at.y) - m_clickPoint.y) <= kClickReadingSlop;
+        if (!still || GetTimeMs() - m_clickAt >= kClickReadingPauseMs) m_clickRun = m_clickReading = false;
+    }
+    if (m_clickRun) return;
+    // A new run of clicks at one place: what stands now is what the player
+    // saw when it began. A control behind a layer that holds the keys (the
+    // map's buttons under a story page or a report) is not one they could
+    // have clicked.
+    m_clickRun = true;
+    m_clickPoint = at;
+    m_clickStanding.clear();
+    for (const CFocusTarget* target : m_tabList) {
+        if (!target->IsStanding() || !InScope(target)) continue;
+        m_clickStanding.push_back({target->GetFullName(), target->GetFocusRect(), target->GetControlKind()});
+    }
+}
+
+bool CFocusManager::TakeClick(const CFocusTarget* control) {
+    if (!m_clickOpen) return true;
+    if (m_clickReading && !(control && StoodAtClickThrough(*control))) return false;
+    m_clickTaken = true;
+    return true;
+}
+
+bool CFocusManager::StoodAtClickThrough(const CFocusTarget& control) const {
+    const std::string name = control.GetFullName();
+    const CRealRect box = control.GetFocusRect();
+    const int32_t kind = control.GetControlKind();
+    const auto near = [](double a, double b) { return std::abs(a - b) <= kClickReadingSlop; };
+    return std::any_of(m_clickStanding.begin(), m_clickStanding.end(), [&](const CStandingControl& stood) {
+        if (stood.name == name) return true;
+        return stood.kind == kind && near(stood.box.left, box.left) && near(stood.box.top, box.top) &&
+               near(stood.box.right, box.right) && near(stood.box.bottom, box.bottom);
+    });
+}
+
+void CFocusManager::EndClick() {
+    if (!m_clickOpen) return;
+    m_clickOpen = false;
+    // Reached no control, or refused by one: the reader goes on; taken, the
+    // next click of the run is pressed as ever. Either renews the pause.
+    m_clickReading = !m_clickTaken;
+    m_clickAt = GetTimeMs();
 }
 
 void CFocusManager::HoldKeyFocus() {
@@ -539,5 +593,7 @@ void CFocusManager::Clear() {
     m_covered.clear();
     m_keyFocusHeld = false;
     m_readingKey = 0;
+    m_clickRun = m_clickReading = m_clickOpen = false;
+    m_clickStanding.clear();
     m_tabList.clear();
 }

@@ -75,17 +75,63 @@ public:
     // A stage that replaces another goes on with its read-through: the
     // Spaces that read the last page of an ending press nothing lit on the
     // title that follows (its menu comes up lit on つづきから).
+    // A control as it stood when a click-through began: its name, its box
+    // and its sort.
+    struct CStandingControl {
+        std::string name;
+        CRealRect box;
+        int32_t kind = 0;
+    };
     struct CReadThrough {
         int32_t key = 0;
         CIntPoint cursor;
         uint32_t at = 0; // when the reading key was last pressed
+        bool clickRun = false;
+        bool clicking = false;
+        CIntPoint clickPoint;
+        uint32_t clickAt = 0; // when the reader last clicked
+        std::vector<CStandingControl> standing;
     };
-    CReadThrough GetReadThrough() const { return {m_readingKey, m_readingCursor, m_readingAt}; }
+    CReadThrough GetReadThrough() const {
+        return {m_readingKey,   m_readingCursor, m_readingAt, m_clickRun,
+                m_clickReading, m_clickPoint,    m_clickAt,   m_clickStanding};
+    }
     void TakeReadThrough(const CReadThrough& from) {
         m_readingKey = from.key;
         m_readingAt = from.at;
         m_readingCursor = from.cursor;
+        m_clickRun = from.clickRun;
+        m_clickReading = from.clicking;
+        m_clickPoint = from.clickPoint;
+        m_clickAt = from.clickAt;
+        m_clickStanding = from.standing;
     }
+    // The mouse's read-through. A run of clicks is the clicks that keep
+    // coming at one place (within kClickReadingSlop pixels of the first,
+    // each less than kClickReadingPauseMs after the last). A left click of
+    // a run that no control took (it turned a story page, closed a report,
+    // went through a wait) starts a click-through: the run's next clicks
+    // are pressed by no control that came up since the run began, so the
+    // click one too many after the last page does not press the button
+    // that appeared under the resting cursor. A control that stood when the
+    // run began (shown, and not behind a layer that held the keys) takes
+    // its click as ever, and so does one rebuilt since under the same name,
+    // or in the same place as one of its sort (the battle's command menu,
+    // deleted while the foes act and built again when it opens): only a
+    // control that truly appeared is refused. A click a control took ends
+    // the click-through; a moved mouse, a pause, a key other than Shift or
+    // Ctrl or another button ends the run. The stage brackets each left
+    // click with BeginClick and EndClick; a control asks TakeClick before
+    // it reacts to one.
+    static constexpr uint32_t kClickReadingPauseMs = 700;
+    static constexpr int32_t kClickReadingSlop = 4;
+    void BeginClick(CIntPoint at);
+    // False while a click-through holds and the control came up since its
+    // run began: the control leaves the click and answers it as taken, so
+    // nothing under it reacts either.
+    bool TakeClick(const CFocusTarget* control);
+    void EndClick();
+    bool IsClickReading() const { return m_clickReading; }
     // Focus moved by a key or by the script holds against the controls'
     // hover tests until the cursor moves: a control the resting cursor is
     // not over keeps the focus it was given.
@@ -144,6 +190,9 @@ private:
     bool IsReachable(const CFocusTarget* target) const;
     // Index of the target in the tab list, or -1.
     int32_t IndexOf(const CFocusTarget* target) const;
+    // Whether the control, or one like it, stood when the click-through
+    // began.
+    bool StoodAtClickThrough(const CFocusTarget& control) const;
 
     bool m_windowActive;
 
@@ -152,6 +201,14 @@ private:
     int32_t m_readingKey = 0;
     uint32_t m_readingAt = 0;
     CIntPoint m_readingCursor;
+    bool m_clickReading = false;
+    bool m_clickOpen = false;  // between BeginClick and EndClick
+    bool m_clickTaken = false; // a control took the open click
+    CIntPoint m_clickPoint;
+    uint32_t m_clickAt = 0;
+    bool m_clickRun = false; // clicks keep coming at m_clickPoint
+    // The controls standing when the run of clicks began.
+    std::vector<CStandingControl> m_clickStanding;
     CFocusTarget* m_focused = nullptr;
     std::vector<CFocusTarget*> m_tabList;
     std::string m_remembered;

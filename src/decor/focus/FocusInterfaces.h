@@ -23,6 +23,13 @@ public:
     virtual CRealPoint GetFocusPoint() const = 0;
     // The screen box of the control and its descendants.
     virtual CRealRect GetFocusRect() const = 0;
+    // Whether a click could reach the control now: shown and not switched
+    // out, tab stop or not.
+    virtual bool IsStanding() const { return CanTakeFocus(); }
+    // What sort of control it is (a button, a slider, an edit box): a
+    // control rebuilt in the place of another of its sort is the same to
+    // the player.
+    virtual int32_t GetControlKind() const { return 0; }
     // The control shows the focus; the caller makes it the holder.
     virtual void GiveFocus() = 0;
     virtual void TakeFocus() = 0;

@@ -39,8 +39,10 @@ public:
         return handlesKeys;
     }
     bool OnKeyUp(CFocusManager&, int32_t) override { return handlesKeys; }
+    int32_t GetControlKind() const override { return kind; }
 
     bool can;
+    int32_t kind = 0;
     CRealPoint point;
     bool hasBox = false;
     CRealRect box;
@@ -785,4 +787,218 @@ TEST_F(FocusManagerTest, AReadersEntersPressAgainAfterAPause) {
         }
     }
     SetClockHooks(now, sleep);
+}
+
+namespace {
+// The reader's clock stands in for the program's while it lives.
+struct CReaderClockScope {
+    CReaderClockScope() {
+        GetClockHooks(m_now, m_sleep);
+        SetClockHooks(ReaderClock, ReaderSleep);
+    }
+    ~CReaderClockScope() { SetClockHooks(m_now, m_sleep); }
+    CReaderClockScope(const CReaderClockScope&) = delete;
+    CReaderClockScope& operator=(const CReaderClockScope&) = delete;
+
+private:
+    uint32_t (*m_now)() = nullptr;
+    void (*m_sleep)(uint32_t) = nullptr;
+};
+
+// One left click as a stage delivers it: the control under the point, if
+// any, asks to take it. True when the control took it.
+bool Click(CFocusManager& manager, CIntPoint at, const CFocusTarget* control) {
+    (void)manager.OnMessage(nullptr, WM_LBUTTONDOWN, 0, 0);
+    manager.BeginClick(at);
+    const bool taken = control && manager.TakeClick(control);
+    manager.EndClick();
+    return taken;
+}
+} // namespace
+
+// The mouse's read-through: the clicks that turned pages reached no
+// control; a control that came up under the resting cursor does not take
+// the reader's next clicks while they keep coming, and takes one after a
+// moved mouse, a pause, a key or another button. Each step comes `gap`
+// milliseconds after the one before; the last step is a click on the
+// control at `last`. The control comes up at its first click (kOnControl
+// or the last), so one clicked before the pages stood when they began.
+TEST_F(FocusManagerTest, AReadersClicksPressNothingThatCameUpUnderTheRestingCursor) {
+    const CReaderClockScope clock;
+    constexpr uint32_t kPause = CFocusManager::kClickReadingPauseMs;
+    constexpr int32_t kSlop = CFocusManager::kClickReadingSlop;
+    const CIntPoint page{880, 668};
+    enum EStep { kPage, kOnControl, kKey, kShift, kCtrl, kRightClick, kMove };
+    struct CStep {
+        EStep what;
+        uint32_t gap;
+        CIntPoint at{880, 668};
+    };
+    const struct {
+        const char* what;
+        std::vector<CStep> before;
+        uint32_t gap;
+        CIntPoint last;
+        bool taken;
+    } cases[] = {
+        {"at once, same place", {{kPage, 0}}, 100, page, false},
+        {"just before the pause", {{kPage, 0}}, kPause - 1, page, false},
+        {"after the pause", {{kPage, 0}}, kPause, page, true},
+        {"a pixel off (a hand's tremor)", {{kPage, 0}}, 300, {page.x + kSlop, page.y - kSlop}, false},
+        {"moved away", {{kPage, 0}}, 300, {page.x + kSlop + 1, page.y}, true},
+        {"kept up past the pause", {{kPage, 0}, {kOnControl, 600}, {kOnControl, 600}}, 600, page, false},
+        {"kept up, then a pause", {{kPage, 0}, {kOnControl, 600}, {kOnControl, 600}}, kPause + 100, page, true},
+        {"several pages, drifting within the slop", {{kPage, 0}, {kPage, 400, {883, 668}}, {kPage, 400, {880, 671}}},
+         300, {877, 665}, false},
+        {"a key between", {{kPage, 0}, {kKey, 100}}, 100, page, true},
+        {"Shift between", {{kPage, 0}, {kShift, 100}}, 100, page, false},
+        {"Ctrl between (speeding the story)", {{kPage, 0}, {kCtrl, 100}}, 100, page, false},
+        {"a right click between", {{kPage, 0}, {kRightClick, 100}}, 100, page, true},
+        {"the first click took a control", {{kOnControl, 0}}, 100, page, true},
+        {"the control stood when the pages began", {{kOnControl, 0}, {kPage, 100}}, 100, page, true},
+        {"no click before", {}, 100, page, true},
+        {"moved, pages elsewhere, back", {{kPage, 0}, {kPage, 100, {300, 300}}}, 100, page, true},
+        {"a move alone (no click) between, same place", {{kPage, 0}, {kMove, 100}}, 100, page, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_readerClock = 5000;
+        CFreshStage stage(&log);
+        CFocusManager& fresh = stage.manager;
+        CFakeTarget* control = nullptr;
+        const auto comeUp = [&] {
+            if (!control) control = stage.Add("Map/Commands/MissionList", 870);
+            return control;
+        };
+        for (const CStep& step : c.before) {
+            g_readerClock += step.gap;
+            switch (step.what) {
+            case kPage: EXPECT_FALSE(Click(fresh, step.at, nullptr)); break;
+            case kOnControl: (void)Click(fresh, step.at, comeUp()); break;
+            case kKey: (void)fresh.OnMessage(nullptr, WM_KEY_PRESSED, 39, 0); break;
+            case kShift: (void)fresh.OnMessage(nullptr, WM_KEY_PRESSED, 16, 0); break;
+            case kCtrl: (void)fresh.OnMessage(nullptr, WM_KEY_REPEATED, 17, 0); break;
+            case kRightClick: (void)fresh.OnMessage(nullptr, WM_RBUTTONDOWN, 0, 0); break;
+            case kMove: (void)fresh.OnMessage(nullptr, WM_MOUSEMOVE, 0, 0); break;
+            }
+        }
+        g_readerClock += c.gap;
+        EXPECT_EQ(Click(fresh, c.last, comeUp()), c.taken);
+        // Refused, the click keeps the reader going; taken, it ends it.
+        EXPECT_EQ(fresh.IsClickReading(), !c.taken);
+    }
+}
+
+// Which controls take a reader's quick click at the place of the pages:
+// those that stood when the click-through began, and those rebuilt since
+// under the name of one of them or in the place of one of their sort (the
+// battle's command menu, deleted and built again for each piece). Only a
+// control that truly appeared is refused. Each case sets the controls up
+// before the first page click, changes them, and clicks the one it names.
+TEST_F(FocusManagerTest, AControlRebuiltWhereOneStoodTakesTheReadersClick) {
+    const CReaderClockScope clock;
+    constexpr int32_t kSlop = CFocusManager::kClickReadingSlop;
+    constexpr int32_t kButton = 1;
+    constexpr int32_t kSlider = 2;
+    struct CControl {
+        const char* name;
+        double x;
+        int32_t kind;
+        bool shown = true;
+    };
+    const CControl wait{"Battle/Menu/Wait", 870, kButton};
+    const struct {
+        const char* what;
+        std::vector<CControl> before; // standing at the first page click
+        bool keepFirst;               // the first of them stays (else all are deleted)
+        CControl clicked;             // built after the page click, unless kept
+        bool taken;
+        const char* layer = ""; // the key scope of a page over them while it is read
+        bool runBeganOnIt = false; // the run's first click pressed the first of them
+    } cases[] = {
+        {"the same control, still there", {wait}, true, wait, true},
+        {"deleted and rebuilt as it was", {wait}, false, wait, true},
+        {"rebuilt under its name elsewhere", {wait}, false, {"Battle/Menu/Wait", 400, kButton}, true},
+        {"another name in its place, same sort", {wait}, false, {"Battle/Menu/Move", 870, kButton}, true},
+        {"its place within the slop", {wait}, false, {"Battle/Menu/Move", 870 + kSlop, kButton}, true},
+        {"its place a pixel past the slop", {wait}, false, {"Battle/Menu/Move", 871 + kSlop, kButton}, false},
+        {"its place, another sort", {wait}, false, {"Battle/Menu/Volume", 870, kSlider}, false},
+        {"came up where nothing stood", {{"Map/Hint/Close", 200, kButton}}, true,
+         {"Map/Commands/MissionList", 870, kButton}, false},
+        {"came up on an empty screen", {}, false, {"Map/Commands/MissionList", 870, kButton}, false},
+        {"its name stood hidden", {{"Map/Commands/MissionList", 870, kButton, false}}, false,
+         {"Map/Commands/MissionList", 870, kButton}, false},
+        {"it stood behind the page being read", {{"Map/Commands/MissionList", 870, kButton}}, true,
+         {"Map/Commands/MissionList", 870, kButton}, false, "Story"},
+        {"it stood on the page being read", {{"Story/Page/Next", 870, kButton}}, true,
+         {"Story/Page/Next", 870, kButton}, true, "Story"},
+        {"pressed, gone while the foes act, rebuilt", {wait}, false, wait, true, "", true},
+        {"pressed, gone, another sort in its place", {wait}, false, {"Battle/Menu/Volume", 870, kSlider}, false, "",
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_readerClock = 5000;
+        CFreshStage stage(&log);
+        CFocusManager& fresh = stage.manager;
+        for (const CControl& control : c.before) {
+            CFakeTarget* added = stage.Add(control.name, control.x);
+            added->kind = control.kind;
+            added->can = control.shown;
+        }
+        fresh.SetKeyScope(c.layer);
+        ASSERT_FALSE(Click(fresh, {100, 300}, nullptr)); // a page turned elsewhere
+        // The reader comes to rest (on a control, or on the page).
+        const CFakeTarget* first = c.runBeganOnIt ? stage.own.front().get() : nullptr;
+        ASSERT_EQ(Click(fresh, {880, 668}, first), c.runBeganOnIt);
+        g_readerClock += 300;
+        ASSERT_FALSE(Click(fresh, {880, 668}, nullptr));
+        // The screen changes under the resting cursor; the page goes.
+        fresh.SetKeyScope("");
+        CFakeTarget* clicked = c.keepFirst ? stage.own.front().get() : nullptr;
+        if (!c.keepFirst) {
+            for (auto& own : stage.own) fresh.RemoveTarget(own.get());
+        }
+        if (!clicked || clicked->GetFullName() != c.clicked.name) {
+            clicked = stage.Add(c.clicked.name, c.clicked.x);
+            clicked->kind = c.clicked.kind;
+        }
+        g_readerClock += 300;
+        EXPECT_EQ(Click(fresh, {880, 668}, clicked), c.taken);
+        EXPECT_EQ(fresh.IsClickReading(), !c.taken);
+    }
+}
+
+// A stage that replaces another (the title after the ending's pages) goes
+// on with the click-through and with what stood when it began; a
+// control's own press asked outside a click (the script's ButtonPush) is
+// never refused.
+TEST_F(FocusManagerTest, TheClickThroughGoesOnIntoTheStageThatFollows) {
+    const CReaderClockScope clock;
+    const struct {
+        const char* what;
+        bool reading;        // the ending's last click reached no control
+        const char* endings; // a control the ending showed, or none
+        bool taken;
+    } cases[] = {
+        {"read through", true, nullptr, false},
+        {"a button took the last click", false, nullptr, true},
+        {"read through, the title's button stood on the ending under its name", true, "Title/Menu/Config", true},
+        {"read through, another stood on the ending elsewhere", true, "Ending/Skip", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_readerClock = 9000;
+        CFreshStage ending(&log);
+        if (c.endings) ending.Add(c.endings, 100);
+        CFakeTarget* onEnding = c.reading ? nullptr : ending.Add("Ending/Next", 630);
+        (void)Click(ending.manager, {640, 400}, onEnding);
+        EXPECT_TRUE(ending.manager.TakeClick(nullptr));
+        CFreshStage title(&log);
+        title.manager.Clear();
+        title.manager.TakeReadThrough(ending.manager.GetReadThrough());
+        CFakeTarget* config = title.Add("Title/Menu/Config", 630);
+        g_readerClock += 300;
+        EXPECT_EQ(Click(title.manager, {640, 400}, config), c.taken);
+    }
 }
