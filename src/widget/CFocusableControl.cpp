@@ -118,9 +118,7 @@ const std::string& CFocusableControl::GetKeyTarget(int32_t key) const {
     }
 }
 
-bool CFocusableControl::CanTakeFocus() const {
-    return m_tabStop && IsVisible() && !IsLocked() && !m_suspendedByGroup;
-}
+bool CFocusableControl::CanTakeFocus() const { return m_tabStop && IsStanding(); }
 
 bool CFocusableControl::IsStanding() const { return IsVisible() && !IsLocked() && !m_suspendedByGroup; }
 

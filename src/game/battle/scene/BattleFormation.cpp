@@ -333,9 +333,7 @@ bool CBattleScene::OnFormationEvent(const CCommand& event) {
 bool CBattleScene::LightChosenCellFromList() {
     const CFieldPoint cell = m_formation.cursor;
     CFocusManager* focus = GetFocusKeyDispatcher();
-    CDecor* list = GetRoot().FindByPath("PieceList");
-    if (!focus || !list || !focus->GetFocused() || !IsPlayerCell(cell) || IsWallCell(cell)) return false;
-    if (!IsDecorUnder(focus->GetFocused()->GetFullName(), list->GetFullName())) return false;
+    if (!focus || !IsPlayerCell(cell) || IsWallCell(cell) || !IsLightUnder("PieceList")) return false;
     CDecor* panel = GetRoot().FindByPath(BattlePanelPath(cell.column, cell.row));
     if (!panel) return false;
     TraceScene(TraceSceneName(*this) + " Esc lights the chosen cell");

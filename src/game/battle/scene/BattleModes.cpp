@@ -623,6 +623,12 @@ bool CBattleScene::LightMenuRowButton(const char* path, const char* why) {
     return true;
 }
 
+bool CBattleScene::IsLightUnder(const char* path) {
+    const CFocusManager* focus = GetFocusKeyDispatcher();
+    const CDecor* root = GetRoot().FindByPath(path);
+    return focus && root && focus->GetFocused() && IsDecorUnder(focus->GetFocused()->GetFullName(), root->GetFullName());
+}
+
 // The command the pointer rests on holds the light for the mouse alone: a
 // player who clicked 出撃 and took to the keys found his first Enter
 // choosing 待機, which had come up under the resting pointer. The first
@@ -630,10 +636,7 @@ bool CBattleScene::LightMenuRowButton(const char* path, const char* why) {
 // command; the script's watcher then lights the command the keys start on.
 bool CBattleScene::IsFirstKeyTaken(WPARAM key) {
     if (key != kVkEnter && key != kVkSpace) return false;
-    CFocusManager* focus = GetFocusKeyDispatcher();
-    CDecor* menu = GetRoot().FindByPath("Command");
-    if (!focus || !menu || !focus->GetFocused()) return false;
-    if (!IsDecorUnder(focus->GetFocused()->GetFullName(), menu->GetFullName())) return false;
+    if (!IsLightUnder("Command")) return false;
     TraceScene(TraceSceneName(*this) + " the first key after the mouse lights the keys' command");
     return true;
 }

@@ -355,6 +355,8 @@ private:
     // button at `path` takes the light (traced with `why`); false when
     // the row or the focus manager is missing.
     bool LightMenuRowButton(const char* path, const char* why);
+    // Whether the keys' light stands on the decor at `path` or under it.
+    bool IsLightUnder(const char* path);
     // The first Enter or Space after the mouse while a command holds the
     // light: taken, so it chooses nothing (true).
     bool IsFirstKeyTaken(WPARAM key);
