@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -134,6 +135,14 @@ public:
     void StablePass(Before before) {
         std::stable_sort(m_order.begin(), m_order.end(), [&](const Row* a, const Row* b) { return before(*a, *b); });
     }
+    // A stable pass by `less`, turned round when `reversed`: a reversed
+    // kind reverses the order, never the rows it finds equal, so a row
+    // keeps its place among its equals whichever way the list runs.
+    template <class Less>
+    void StableBy(Less less, bool reversed) {
+        if (reversed) StablePass([&](const Row& a, const Row& b) { return less(b, a); });
+        else StablePass(less);
+    }
     // The first pass again, by a key of each row (any type with < and !=)
     // and `tail` where the keys are equal: where key order and `tail`
     // together give the answers of `less`, the rows end in the order
@@ -187,6 +196,17 @@ public:
 private:
     std::vector<const Row*> m_order;
 };
+
+// The name order every list offers (名前順): the names' CP932 bytes as
+// unsigned values, the first byte that differs deciding and a name that
+// begins another coming first. It is the characters' code order the label
+// promises, never a reading: kana before kanji, 算盤 (0x8E5A) before 草鞋
+// (0x9190). Every list sorts its names through this one comparison.
+inline bool NameCodeLess(const std::string& a, const std::string& b) {
+    const size_t common = std::min(a.size(), b.size());
+    const int order = common == 0 ? 0 : std::memcmp(a.data(), b.data(), common);
+    return order != 0 ? order < 0 : a.size() < b.size();
+}
 
 // The lexicographic comparison of two id lists, byte-wise per element; a
 // list that begins the other is the smaller.

@@ -179,7 +179,8 @@ void CBattleScene::SortPieceList(const std::string& target, CListSortState& stat
     if (!PieceSortLabel(kind, false)) kind = 1;
     const bool odd = IsSortOdd(state);
     const auto attributeThenName = [](const PieceRow& a, const PieceRow& b) {
-        return std::tie(a.attributeIndex, a.name) < std::tie(b.attributeIndex, b.name);
+        if (a.attributeIndex != b.attributeIndex) return a.attributeIndex < b.attributeIndex;
+        return NameCodeLess(a.name, b.name);
     };
     const auto byValue = [&](int32_t PieceRow::*field) {
         return [field, attributeThenName](const PieceRow& a, const PieceRow& b) {
@@ -191,7 +192,7 @@ void CBattleScene::SortPieceList(const std::string& target, CListSortState& stat
     switch (kind) {
     case 1:
         if (odd) order.Sort([](const PieceRow& a, const PieceRow& b) { return a.ordinal < b.ordinal; });
-        else order.Sort([](const PieceRow& a, const PieceRow& b) { return a.name < b.name; });
+        else order.Sort([](const PieceRow& a, const PieceRow& b) { return NameCodeLess(a.name, b.name); });
         break;
     case 2: order.Sort(attributeThenName); break;
     case 3: order.Sort(byValue(&PieceRow::powerNow)); break;

@@ -48,6 +48,9 @@ CMapScene::CMapScene(const CMapScene& other) : CGameScene(other.GetPath(), other
     m_equipUnit = other.m_equipUnit;
     m_equipSlot = other.m_equipSlot;
     m_equipDirect = other.m_equipDirect;
+    m_powerOrderHeld = other.m_powerOrderHeld;
+    m_powerKind = other.m_powerKind;
+    m_powerRepeat = other.m_powerRepeat;
     m_currentEvent = other.m_currentEvent;
     m_eventResumed = other.m_eventResumed;
     m_skipEventCheck = other.m_skipEventCheck;
@@ -70,6 +73,7 @@ CMapScene::CMapScene(const CMapScene& other) : CGameScene(other.GetPath(), other
     m_mixUnlocked = other.m_mixUnlocked;
     for (int i = 0; i < 3; ++i) m_mixValues[i] = other.m_mixValues[i];
     m_shopMoney = other.m_shopMoney;
+    m_shopSells = other.m_shopSells;
     m_savedAdvData = other.m_savedAdvData;
 }
 

@@ -179,6 +179,11 @@ private:
     std::string m_equipUnit;
     int32_t m_equipSlot = 0;
     bool m_equipDirect = false;
+    // The power list's order (kind and repeat count) while the equipment
+    // list, which shares its sort state, shows its own.
+    bool m_powerOrderHeld = false;
+    uint16_t m_powerKind = 0;
+    int32_t m_powerRepeat = 0;
     const CEventDefinition* m_currentEvent = nullptr;
     bool m_eventResumed = false;
     bool m_skipEventCheck = false;
@@ -203,6 +208,9 @@ private:
     // The money the shop's buy rows are weighed against while it stays
     // open: what the player held when it opened or last asked for a sort.
     int32_t m_shopMoney = 0;
+    // Whether the shop's rows are the player's items to sell: a sale asks
+    // no money, so no row of that list waits on it.
+    bool m_shopSells = false;
     CAdvData m_savedAdvData;
 
     bool m_inStep = false;

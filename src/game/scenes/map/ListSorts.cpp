@@ -17,7 +17,6 @@
 #include <iterator>
 #include <list>
 #include <optional>
-#include <tuple>
 #include <utility>
 
 namespace {
@@ -105,7 +104,7 @@ bool NameLess(const UnitRow& a, const UnitRow& b) {
     // Equal keys of names no longer than a key: one is the other with
     // zeros after it, and the shorter comes first.
     if (a.nameSize <= 8 && b.nameSize <= 8) return a.nameSize < b.nameSize;
-    return *a.name < *b.name;
+    return NameCodeLess(*a.name, *b.name);
 }
 
 int32_t Effective(const CParamModifier& entry, int32_t base) {
@@ -464,6 +463,7 @@ ItemRow MakeItemRow(CPlayData& play, const std::string& id) {
 }
 
 bool ByNumber(const ItemRow& a, const ItemRow& b) { return a.number < b.number; }
+bool ItemNameLess(const ItemRow& a, const ItemRow& b) { return NameCodeLess(a.name, b.name); }
 
 // Items of one holder by number; holders by the place of their unit. Rows
 // whose holders differ but rank alike (held by none of the player's units)
@@ -488,11 +488,16 @@ struct CityRow {
     int32_t missions = 0;
 };
 
+bool CityNameLess(const CityRow& a, const CityRow& b) { return NameCodeLess(a.name, b.name); }
 bool CityAreaChain(const CityRow& a, const CityRow& b) {
-    return std::tie(a.areaOrder, a.ownerOrder, a.name) < std::tie(b.areaOrder, b.ownerOrder, b.name);
+    if (a.areaOrder != b.areaOrder) return a.areaOrder < b.areaOrder;
+    if (a.ownerOrder != b.ownerOrder) return a.ownerOrder < b.ownerOrder;
+    return CityNameLess(a, b);
 }
 bool CityCountryChain(const CityRow& a, const CityRow& b) {
-    return std::tie(a.ownerOrder, a.areaOrder, a.name) < std::tie(b.ownerOrder, b.areaOrder, b.name);
+    if (a.ownerOrder != b.ownerOrder) return a.ownerOrder < b.ownerOrder;
+    if (a.areaOrder != b.areaOrder) return a.areaOrder < b.areaOrder;
+    return CityNameLess(a, b);
 }
 
 int32_t CountryOrder(const CDefinitionDatabase& defs, const std::string& country) {
@@ -521,6 +526,8 @@ struct MissionRow {
     std::vector<std::pair<std::string, int32_t>> skills;
 };
 
+bool MissionNameLess(const MissionRow& a, const MissionRow& b) { return NameCodeLess(a.name, b.name); }
+
 // The location chain: by spot (its id, or its place), kind, battles first,
 // name.
 template <bool ByPosition>
@@ -528,7 +535,7 @@ bool Location(const MissionRow& a, const MissionRow& b) {
     if (a.spot != b.spot) return ByPosition ? a.spotOrder < b.spotOrder : a.spot < b.spot;
     if (a.kindOrder != b.kindOrder) return a.kindOrder < b.kindOrder;
     if (a.battles != b.battles) return a.battles;
-    return a.name < b.name;
+    return MissionNameLess(a, b);
 }
 bool MissionCountryChain(const MissionRow& a, const MissionRow& b) {
     if (a.spot != b.spot && a.ownerKey != b.ownerKey) return a.ownerKey < b.ownerKey;
@@ -727,13 +734,14 @@ void SortUnitRows(CPlayData& play, const std::vector<std::string>& ids, const CL
 void SortItemRows(CPlayData& play, const std::vector<std::string>& ids, const CListSortState& state, EItemList list,
                   SortCommandSink send, std::optional<int32_t> money) {
     const int32_t kind = state.sortKind;
-    const bool known = list == EItemList::kItems  ? kind >= 1 && kind <= 5
-                       : list == EItemList::kShop ? kind == 2 || kind == 4 || kind == 5 || kind == 6
-                                                  : kind == 2 || kind == 4 || kind == 5;
+    const bool shop = list == EItemList::kShop || list == EItemList::kSell;
+    const bool known = list == EItemList::kItems ? kind >= 1 && kind <= 5
+                       : shop                    ? kind == 2 || kind == 4 || kind == 5 || kind == 6
+                                                 : kind == 2 || kind == 4 || kind == 5;
     if (!known) {
         const std::string cause = "the sort kind " + std::to_string(kind) + " is not one of the ";
         if (list == EItemList::kItems) ListFault(kMapSceneFile, 1533, cause + "item list's 1 to 5");
-        if (list == EItemList::kShop) ListFault(kMapTurnFile, 421, cause + "shop's 2, 4, 5 and 6");
+        if (shop) ListFault(kMapTurnFile, 421, cause + "shop's 2, 4, 5 and 6");
         ListFault(kMapTurnFile, 847, cause + "item-mix list's 2, 4 and 5");
     }
     const bool odd = IsSortOdd(state);
@@ -746,39 +754,35 @@ void SortItemRows(CPlayData& play, const std::vector<std::string>& ids, const CL
     // none of the others among its equals. A reversed kind reverses the
     // order, not the equals.
     const bool reversed = odd && kind != 2;
-    const auto sortBy = [&](auto less) {
-        if (reversed) order.StablePass([&](const ItemRow& a, const ItemRow& b) { return less(b, a); });
-        else order.StablePass(less);
-    };
     ESortLabel label = ESortLabel::kClass;
     switch (kind) {
     case 1:
-        sortBy(ByNumber);
+        order.StableBy(ByNumber, reversed);
         label = odd ? ESortLabel::kClassReversed : ESortLabel::kClass;
         break;
     case 2:
-        if (odd) sortBy(ByNumber);
-        else sortBy([](const ItemRow& a, const ItemRow& b) { return a.name < b.name; });
+        if (odd) order.StableBy(ByNumber, reversed);
+        else order.StableBy(ItemNameLess, reversed);
         label = odd ? ESortLabel::kNumber : ESortLabel::kName;
         break;
     case 3:
-        sortBy(ByNumber);
+        order.StableBy(ByNumber, reversed);
         label = odd ? ESortLabel::kNumberReversed : ESortLabel::kNumber;
         break;
     case 4:
-        sortBy([](const ItemRow& a, const ItemRow& b) { return a.explanation < b.explanation; });
+        order.StableBy([](const ItemRow& a, const ItemRow& b) { return a.explanation < b.explanation; }, reversed);
         label = odd ? ESortLabel::kEffectReversed : ESortLabel::kEffect;
         break;
     case 5:
-        sortBy(ByEquipper);
+        order.StableBy(ByEquipper, reversed);
         label = odd ? ESortLabel::kEquipReversed : ESortLabel::kEquip;
         break;
     default:
-        sortBy([](const ItemRow& a, const ItemRow& b) { return a.price < b.price; });
+        order.StableBy([](const ItemRow& a, const ItemRow& b) { return a.price < b.price; }, reversed);
         label = odd ? ESortLabel::kPriceReversed : ESortLabel::kPrice;
         break;
     }
-    if (IsValidFirst(state)) {
+    if (IsValidFirst(state) && list != EItemList::kSell) {
         if (list == EItemList::kItems) {
             // Owned and usable, owned, then the rest.
             const auto rank = [](const ItemRow& row) { return row.usable ? 0 : row.owned ? 1 : 2; };
@@ -825,7 +829,7 @@ void SortCityRows(CPlayData& play, const std::vector<std::string>& ids, const CL
         label = odd ? ESortLabel::kClassReversed : ESortLabel::kClass;
         break;
     case 2:
-        order.Sort([](const CityRow& a, const CityRow& b) { return a.name < b.name; });
+        order.Sort(CityNameLess);
         label = odd ? ESortLabel::kNameReversed : ESortLabel::kName;
         break;
     case 3:
@@ -926,51 +930,47 @@ void SortMissionRows(CPlayData& play, const std::vector<std::string>& ids, const
     // one opening to the next, whatever missions came or went meanwhile. A
     // reversed kind reverses the order, not the equals.
     const bool reversed = odd && kind != 1 && kind != 3 && kind != 6;
-    const auto sortBy = [&](auto less) {
-        if (reversed) order.StablePass([&](const MissionRow& a, const MissionRow& b) { return less(b, a); });
-        else order.StablePass(less);
-    };
     std::string label;
     switch (kind) {
     case 1: {
         const uint32_t step = repeat % 3u;
-        if (step == 0) sortBy([](const MissionRow& a, const MissionRow& b) { return a.name < b.name; });
-        else if (step == 1) sortBy(MissionKindChain);
-        else sortBy(MissionEntryChain);
+        if (step == 0) order.StableBy(MissionNameLess, reversed);
+        else if (step == 1) order.StableBy(MissionKindChain, reversed);
+        else order.StableBy(MissionEntryChain, reversed);
         label = SortLabelText(step == 0 ? ESortLabel::kName : step == 1 ? ESortLabel::kKind : ESortLabel::kNewOld);
         break;
     }
     case 2:
-        sortBy(MissionKindChain);
+        order.StableBy(MissionKindChain, reversed);
         label = SortLabelText(odd ? ESortLabel::kKindReversed : ESortLabel::kKind);
         break;
     case 3:
-        if (odd) sortBy(Location<true>);
-        else sortBy(Location<false>);
+        if (odd) order.StableBy(Location<true>, reversed);
+        else order.StableBy(Location<false>, reversed);
         label = SortLabelText(odd ? ESortLabel::kSpotByPosition : ESortLabel::kSpotByName);
         break;
     case 4:
-        sortBy(MissionCountryChain);
+        order.StableBy(MissionCountryChain, reversed);
         label = SortLabelText(odd ? ESortLabel::kCountryReversed : ESortLabel::kCountry);
         break;
     case 5:
-        sortBy(MissionAreaChain);
+        order.StableBy(MissionAreaChain, reversed);
         label = SortLabelText(odd ? ESortLabel::kAreaReversed : ESortLabel::kArea);
         break;
     case 6:
         switch (g_missionNeedMode) {
         case 0:
-            sortBy(NeedSkillOrder);
+            order.StableBy(NeedSkillOrder, reversed);
             label = SortLabelWith(ESortLabel::kNeedOf,
                                   g_missionNeedSkill.empty() ? std::string() : defs.GetSkill(g_missionNeedSkill).name);
             break;
-        case 1: sortBy(NeedHeroOrder); label = SortLabelText(ESortLabel::kNeedHero); break;
-        case 2: sortBy(NeedMoneyOrder); label = SortLabelText(ESortLabel::kNeedMoney); break;
-        default: sortBy(NeedNoneOrder); label = SortLabelText(ESortLabel::kNeedNone); break;
+        case 1: order.StableBy(NeedHeroOrder, reversed); label = SortLabelText(ESortLabel::kNeedHero); break;
+        case 2: order.StableBy(NeedMoneyOrder, reversed); label = SortLabelText(ESortLabel::kNeedMoney); break;
+        default: order.StableBy(NeedNoneOrder, reversed); label = SortLabelText(ESortLabel::kNeedNone); break;
         }
         break;
     default:
-        sortBy(MissionEntryChain);
+        order.StableBy(MissionEntryChain, reversed);
         label = SortLabelText(odd ? ESortLabel::kElapseReversed : ESortLabel::kElapse);
         break;
     }

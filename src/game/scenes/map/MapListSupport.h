@@ -23,6 +23,7 @@ struct CMapListAccess {
     static int32_t& MixPerPage(CMapScene& scene) { return scene.m_mixValues[2]; }
     static std::vector<bool>& MixUnlocked(CMapScene& scene) { return scene.m_mixUnlocked; }
     static int32_t& ShopMoney(CMapScene& scene) { return scene.m_shopMoney; }
+    static bool& ShopSells(CMapScene& scene) { return scene.m_shopSells; }
     static bool Defer(CMapScene& scene, const CCommand& order) { return scene.DeferDuringUpdate(order); }
 };
 

@@ -189,7 +189,8 @@ namespace maplists {
 
 void SortItemPanel(CMapScene& scene, const std::string& target, int slot, EItemList list) {
     // The shop weighs its rows against the money it holds while it stays
-    // open, so a purchase moves no row.
+    // open, so a purchase moves no row; what it buys back weighs nothing.
+    if (list == EItemList::kShop && CMapListAccess::ShopSells(scene)) list = EItemList::kSell;
     const std::optional<int32_t> money =
         list == EItemList::kShop ? std::optional<int32_t>(CMapListAccess::ShopMoney(scene)) : std::nullopt;
     SortItemRows(ScenePlay(), scene.GetListRows(slot == kItemListSort ? EList::kItem
@@ -274,8 +275,10 @@ bool HandleMapListRequest(CMapScene& scene, const CCommand& order) {
         SortMissionPanel(scene, path, kMissionListSort);
     } else if (name == "InitShopList") {
         Rows(scene, EList::kShop) = ShopBuyRows(play);
+        CMapListAccess::ShopSells(scene) = false;
     } else if (name == "InitShopListSell") {
         Rows(scene, EList::kShop) = ShopSellRows(play);
+        CMapListAccess::ShopSells(scene) = true;
     } else if (name == "CreateShopList") {
         const std::string path = target();
         SendTo(scene, path, CCommand("AddItemReset"));

@@ -43,10 +43,11 @@ int32_t MissionSortKindFromName(const std::string& name);
 // per id (its values computed once), orders them and sends the order.
 void SortUnitRows(CPlayData& play, const std::vector<std::string>& ids, const CListSortState& state,
                   SortCommandSink send);
-// Which list sorts items: the item list (kinds 1-5), the shop's (2, 4, 5,
-// 6) or the mix ingredients' (2, 4, 5); the last two put what the money
-// buys first.
-enum class EItemList { kItems, kShop, kMix };
+// Which list sorts items: the item list (kinds 1-5), the shop's buy or
+// sell list (2, 4, 5, 6) or the mix ingredients' (2, 4, 5). The buy list
+// and the mix list put what the money buys first; every row of the sell
+// list can be sold, so none waits on the money.
+enum class EItemList { kItems, kShop, kSell, kMix };
 // `money`: what the shop's and the mix list's rows are weighed against
 // (the play's money now when none is given).
 void SortItemRows(CPlayData& play, const std::vector<std::string>& ids, const CListSortState& state, EItemList list,

@@ -134,6 +134,7 @@ struct CMapPanels {
             return true;
         }
         if (const CListPanel* list = ListOfEvent(name)) {
+            EnterList(scene, list->mode);
             scene.PushModeByName(list->mode, list->begin);
             return true;
         }
@@ -165,15 +166,39 @@ struct CMapPanels {
         return false;
     }
 
+    // The equipment list opens in the equipment order, whatever order the
+    // power list, whose sort state it shares, was left in: sorted by power
+    // there, 装備 opened a list that read as 兵力's own. Leaving it gives the
+    // power list its order back, so each list opens as the player left it.
+    static void EnterList(CMapScene& scene, int32_t mode) {
+        if (mode != CMapScene::kEquipList || scene.m_powerOrderHeld) return;
+        CListSortState& state = ScenePlay().listSort[kUnitSort];
+        scene.m_powerOrderHeld = true;
+        scene.m_powerKind = state.sortKind;
+        scene.m_powerRepeat = state.repeatCount;
+        state.sortKind = static_cast<uint16_t>(UnitSortKindFromName("Equip"));
+        state.repeatCount = 0;
+    }
+    static void LeaveList(CMapScene& scene, int32_t mode) {
+        if (mode != CMapScene::kEquipList || !scene.m_powerOrderHeld) return;
+        CListSortState& state = ScenePlay().listSort[kUnitSort];
+        state.sortKind = scene.m_powerKind;
+        state.repeatCount = scene.m_powerRepeat;
+        scene.m_powerOrderHeld = false;
+    }
+
     // What the four lists share; the list's own events after it.
     static bool List(CMapScene& scene, const CCommand& order) {
         const std::string& name = order.GetName();
         const CListPanel& here = *ListOfMode(scene.GetCurrentMode());
         if (name == "Exit") {
+            LeaveList(scene, here.mode);
             scene.PopModeByName(here.end);
             return true;
         }
         if (const CListPanel* other = ListOfEvent(name)) {
+            LeaveList(scene, here.mode);
+            EnterList(scene, other->mode);
             scene.ChangeMode(WithString(other->begin, "old", here.old), other->mode);
             return true;
         }

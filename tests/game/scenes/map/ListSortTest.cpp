@@ -414,7 +414,7 @@ TEST_F(ListSortTest, ItemsShopAndMixFollowTheirKindsLikeTheReference) {
         std::vector<int32_t> kinds;
     };
     const Case cases[] = {{EItemList::kItems, {1, 2, 3, 4, 5}}, {EItemList::kShop, {2, 4, 5, 6}},
-                          {EItemList::kMix, {2, 4, 5}}};
+                          {EItemList::kSell, {2, 4, 5, 6}}, {EItemList::kMix, {2, 4, 5}}};
     const std::map<int32_t, std::pair<const char*, const char*>> labels = {
         {1, {"分類順", "分類順(逆)"}}, {2, {"名前順", "番号順"}}, {3, {"番号順", "番号順(逆)"}},
         {4, {"効果順", "効果順(逆)"}}, {5, {"装備順", "装備順(逆)"}}, {6, {"価格順", "価格順(逆)"}}};
@@ -434,7 +434,8 @@ TEST_F(ListSortTest, ItemsShopAndMixFollowTheirKindsLikeTheReference) {
                         const bool reversed = odd && kind != 2;
                         const int32_t money = m_play.player.money;
                         const auto rank = [&](const RefItem& r) {
-                            if (!validFirst) return 0;
+                            // A sale asks no money: every row of it is usable.
+                            if (!validFirst || c.list == EItemList::kSell) return 0;
                             if (c.list != EItemList::kItems) return r.price <= money ? 0 : 1;
                             return r.usable ? 0 : r.owned ? 1 : 2;
                         };
@@ -902,10 +903,145 @@ TEST_F(ListSortTest, ItemNamesOrderByTheirCharacterCodes) {
         ids.insert(ids.begin(), id);
         shown.push_back(id);
     }
-    for (const EItemList list : {EItemList::kItems, EItemList::kShop, EItemList::kMix}) {
+    for (const EItemList list : {EItemList::kItems, EItemList::kShop, EItemList::kSell, EItemList::kMix}) {
         const CPanelOrder order = SortedItems(m_play, ids, State(2, 0, false), list);
         EXPECT_EQ(order.ids, shown) << static_cast<int>(list);
         EXPECT_EQ(order.label, "名前順");
+    }
+}
+
+// The name order of every list is one comparison, the names' CP932 bytes
+// as unsigned values: a table of names (the shop's 算盤 and 草鞋 among them,
+// kana, half-width kana, ASCII, names that begin others) and random byte
+// strings, compared with a reference that reads the bytes as unsigned char;
+// then the unit, item, shop, sell, mix, city and mission lists sorted by
+// name over names drawn from both, each against that reference.
+TEST_F(ListSortTest, EveryNameOrderIsTheNamesCodeOrder) {
+    const auto reference = [](const std::string& a, const std::string& b) {
+        const std::vector<unsigned char> x(a.begin(), a.end()), y(b.begin(), b.end());
+        return x < y;
+    };
+    const std::string table[] = {
+        "",
+        "A",
+        "a",
+        "\x82\xA0",                 // あ
+        "\x83\x41",                 // ア
+        "\xB1",                      // ｱ (one byte, above every lead byte but 0xE0..)
+        "\x8E\x5A\x94\xD5",         // 算盤
+        "\x8E\x5A",                 // 算
+        "\x91\x90\xE8\xDC",         // 草鞋
+        "\x91\x90",                 // 草
+        "\xE8\xE8\x91\xCA\x93\x56", // 韋駄天
+        std::string("\x91\x90\0", 3),
+        "\x7F",
+        "\x80",
+    };
+    std::mt19937 random(2718);
+    const auto randomName = [&] {
+        if (random() % 3 == 0) return table[random() % std::size(table)];
+        std::string name;
+        for (size_t n = random() % 6; n > 0; --n) name += static_cast<char>(random() % 256);
+        return name;
+    };
+    // The comparison itself, both ways round, over the table and random pairs.
+    for (const std::string& a : table) {
+        for (const std::string& b : table) EXPECT_EQ(NameCodeLess(a, b), reference(a, b));
+    }
+    for (int i = 0; i < 20000; ++i) {
+        const std::string a = randomName();
+        const std::string b = random() % 4 == 0 ? a + randomName() : randomName();
+        ASSERT_EQ(NameCodeLess(a, b), reference(a, b)) << i;
+        ASSERT_EQ(NameCodeLess(b, a), reference(b, a)) << i;
+    }
+    EXPECT_TRUE(NameCodeLess(table[6], table[8])); // 算盤 before 草鞋, in every list below
+
+    for (uint32_t seed = 1; seed <= 6; ++seed) {
+        SetUp();
+        m_defs.Clear();
+        m_play.Clear();
+        Build(seed * 11, 20, 24, 12, 20);
+        for (auto& [id, unit] : m_defs.units) unit->name = randomName();
+        for (auto& [id, item] : m_defs.items) item->name = randomName();
+        for (auto& [id, spot] : m_defs.spots) spot->name = randomName();
+        for (auto& [id, mission] : m_defs.missions) mission->name = randomName();
+        m_play.player.name = randomName();
+        for (auto& [id, state] : m_play.units) state.favorite = 0;
+        const std::string what = "seed " + std::to_string(seed);
+        // Off, the valid-first pass leaves the name order alone.
+        const CListSortState byName = State(2, 0, false);
+        const std::vector<std::string> units = Units();
+        const auto unitName = [&](const std::string& id) {
+            return id == "主人公" ? m_play.player.name : m_defs.units.at(id)->name;
+        };
+        ExpectOrdered(SortedUnits(m_play, units, byName), units,
+                      [&](const std::string& a, const std::string& b) { return reference(unitName(a), unitName(b)); },
+                      what + " units");
+        // The item lists keep the list's own order among equal names.
+        const std::vector<std::string> items = Items();
+        const auto itemBefore = [&](const std::string& a, const std::string& b) {
+            return reference(m_defs.GetItem(a).name, m_defs.GetItem(b).name);
+        };
+        for (const EItemList list : {EItemList::kItems, EItemList::kShop, EItemList::kSell, EItemList::kMix}) {
+            EXPECT_EQ(SortedItems(m_play, items, byName, list).ids, StableOrder(items, itemBefore))
+                << what << " items " << static_cast<int>(list);
+        }
+        const std::vector<std::string> cities = Cities();
+        CPanelRecorder cityOrder;
+        SortCityRows(m_play, cities, byName, [](const std::string&) { return 0; }, cityOrder);
+        ExpectOrdered(cityOrder.order, cities,
+                      [&](const std::string& a, const std::string& b) {
+                          return reference(m_defs.GetSpot(m_defs.GetCity(a).spot).name,
+                                           m_defs.GetSpot(m_defs.GetCity(b).spot).name);
+                      },
+                      what + " cities");
+        const std::vector<std::string> missions = Missions();
+        CPanelRecorder missionOrder;
+        SortMissionRows(m_play, missions, State(1, 0, false), true, missionOrder);
+        EXPECT_EQ(missionOrder.order.ids, StableOrder(missions, [&](const std::string& a, const std::string& b) {
+                      return reference(m_defs.GetMission(a).name, m_defs.GetMission(b).name);
+                  })) << what << " missions";
+    }
+}
+
+// What moved 草鞋 above 算盤 in one shop and not in another: with the
+// valid-first pass on, the buy list puts what the money buys first, and
+// the money differed (350 buys 算盤, 200 only 草鞋). The sell list asks no
+// money: its rows keep the name order whatever the money.
+TEST_F(ListSortTest, TheShopPutsWhatTheMoneyBuysFirstAndTheSaleNothing) {
+    Build(7, 4, 1, 2, 1);
+    const auto put = [&](const std::string& id, int32_t price, int32_t ordinal) {
+        CItemDefinition& item = Put(m_defs.items, id);
+        item.name = id;
+        item.price = price;
+        item.ordinal = ordinal;
+    };
+    put("\x8E\x5A\x94\xD5", 350, 7); // 算盤
+    put("\x91\x90\xE8\xDC", 150, 5); // 草鞋
+    put("\x96\xEC\x91\x90", 30, 8);  // 野草
+    const std::vector<std::string> ids = {"\x91\x90\xE8\xDC", "\x96\xEC\x91\x90", "\x8E\x5A\x94\xD5"};
+    const std::vector<std::string> byName = {"\x8E\x5A\x94\xD5", "\x91\x90\xE8\xDC", "\x96\xEC\x91\x90"};
+    struct Case {
+        EItemList list;
+        bool validFirst;
+        int32_t money;
+        std::vector<std::string> shown;
+    };
+    const Case cases[] = {
+        {EItemList::kShop, true, 1000, byName},
+        {EItemList::kShop, true, 200, {byName[1], byName[2], byName[0]}},
+        {EItemList::kShop, true, 100, {byName[2], byName[0], byName[1]}},
+        {EItemList::kShop, false, 200, byName},
+        {EItemList::kSell, true, 200, byName},
+        {EItemList::kSell, true, 0, byName},
+        {EItemList::kSell, false, 0, byName},
+    };
+    for (const Case& c : cases) {
+        CPanelRecorder recorder;
+        SortItemRows(m_play, ids, State(2, 0, c.validFirst), c.list, recorder, c.money);
+        EXPECT_EQ(recorder.order.ids, c.shown) << static_cast<int>(c.list) << " " << c.validFirst << " " << c.money;
+        EXPECT_EQ(recorder.order.label, "名前順");
+        EXPECT_EQ(recorder.order.sortValid, c.validFirst);
     }
 }
 
