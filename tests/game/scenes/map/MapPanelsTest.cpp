@@ -10,6 +10,7 @@
 #include "game/scenes/CSaveLoadScene.h"
 #include "game/scenes/CTitleScene.h"
 #include "game/scenes/SystemScreens.h"
+#include "game/scenes/map/MapLists.h"
 #include "platform/WindowMessages.h"
 #include "script/runtime/CScriptEnvironment.h"
 #include "support/MessageBoxScript.h"
@@ -66,6 +67,54 @@ TEST_F(MapPanelsTest, ListsOpenSwitchAndCloseThroughTheirFunctions) {
                               "119 -> 108 @Action_ListEquipEnd()"}));
     EXPECT_EQ(Play().listSort[0].position, 7);
     EXPECT_EQ(m_map->GetModeStackSize(), 0u);
+}
+
+// The equipment list shares the power list's sort state, yet opens in the
+// equipment order however it is reached, and gives the power list its own
+// order back however it is left; a sort chosen inside it lasts while it
+// stays open. Each path: the events sent, then the unit lists' kind and
+// repeat count.
+TEST_F(MapPanelsTest, TheEquipmentListOpensInItsOwnOrderAndGivesThePowerListItsBack) {
+    struct Case {
+        std::vector<const char*> events;
+        int32_t kind, repeat;
+    };
+    const int32_t power = UnitSortKindFromName("PowerNow");
+    const int32_t equip = UnitSortKindFromName("Equip");
+    const Case cases[] = {
+        {{"EquipList"}, equip, 0},
+        {{"EquipList", "Exit"}, power, 1},
+        {{"PowerList", "EquipList"}, equip, 0},
+        {{"PowerList", "EquipList", "PowerList"}, power, 1},
+        {{"EquipList", "CityList"}, power, 1},
+        {{"EquipList", "EquipList"}, equip, 0},
+        {{"EquipList", "SortUnitList", "SortUnitList"}, equip, 2},
+        {{"EquipList", "SortUnitList", "Exit"}, power, 1},
+        {{"EquipList", "Exit", "PowerList"}, power, 1},
+    };
+    Start();
+    for (const Case& c : cases) {
+        CListSortState& units = Play().listSort[0];
+        units.sortKind = static_cast<uint16_t>(power);
+        units.repeatCount = 1;
+        std::string path;
+        for (const char* event : c.events) {
+            path += std::string(" ") + event;
+            if (std::string(event) == "SortUnitList") {
+                CCommand sort(event);
+                sort.AddStringParam("kind", "Equip");
+                sort.AddStringParam("target", "MapList");
+                Send(sort);
+            } else {
+                Send(event);
+            }
+        }
+        EXPECT_EQ(units.sortKind, c.kind) << path;
+        EXPECT_EQ(units.repeatCount, c.repeat) << path;
+        // Back to the strategy phase for the next path.
+        while (Mode() != CMapScene::kStrategy) Send("Exit");
+        EXPECT_EQ(units.sortKind, power) << path << " left";
+    }
 }
 
 TEST_F(MapPanelsTest, TheRightButtonPressesThePanelsExit) {
