@@ -327,7 +327,9 @@ TEST_F(MapInvasionTest, InvasionsAreFoughtAndSettled) {
 // What the turn's end foresees is what the enemies' turns then do: over
 // forty turns of plays with their own seeds, the invasions foreseen in the
 // strategy phase (country, team and city, in order) are the ones the turn
-// begins, and the play is left as it was by the foresight.
+// begins, each with the troops its form fields once its country's turn has
+// recovered them (the enemy soldier is worn to a different count each turn
+// first), and the play is left as it was by the foresight.
 TEST_F(MapInvasionTest, TheInvasionsForeseenAreThoseTheEnemyTurnsMake) {
     BuildMapWorld(data.definitions, m_attack);
     int foreseenTurns = 0, quietTurns = 0;
@@ -339,6 +341,11 @@ TEST_F(MapInvasionTest, TheInvasionsForeseenAreThoseTheEnemyTurnsMake) {
         for (int turn = 0; turn < 10; ++turn) {
             ASSERT_EQ(m_map->GetCurrentMode(), CMapScene::kStrategy);
             const int32_t turnBefore = Play().turn;
+            CUnitState& soldier = Play().GetUnitState("敵兵");
+            soldier.powerNow = 5 + (seed * 13 + turn * 7) % 60;
+            // A quarter of his full back at each of his country's turns.
+            soldier.recover = 25;
+            const int32_t worn = soldier.powerNow;
             const std::string before = DumpPlay(Play());
             const std::vector<CForeseenInvasion> foreseen = ForeseeInvasions(Play(), *m_map);
             EXPECT_EQ(DumpPlay(Play()), before);
@@ -362,6 +369,11 @@ TEST_F(MapInvasionTest, TheInvasionsForeseenAreThoseTheEnemyTurnsMake) {
                 began.push_back(line.substr(at, from + 5 - at) + "*" + line.substr(target));
             }
             EXPECT_EQ(began, want) << "seed " << seed << ", turn " << turnBefore;
+            // The invasion's battle leaves the soldier as his turn left him.
+            for (const CForeseenInvasion& invasion : foreseen) {
+                EXPECT_EQ(invasion.troops, Play().GetUnitState("敵兵").powerNow) << "seed " << seed << ", turn " << turnBefore;
+                EXPECT_GT(invasion.troops, worn) << "seed " << seed << ", turn " << turnBefore;
+            }
         }
     }
     EXPECT_GT(foreseenTurns, 0);
