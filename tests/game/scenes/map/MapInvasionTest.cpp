@@ -4,7 +4,9 @@
 
 #include "game/campaign/CPlayRecord.h"
 #include "game/campaign/PlayDump.h"
+#include "game/campaign/TeamForms.h"
 #include "game/scenes/map/StandInBattle.h"
+#include "script/runtime/CScriptEnvironment.h"
 
 #include <map>
 #include <random>
@@ -378,6 +380,43 @@ TEST_F(MapInvasionTest, TheInvasionsForeseenAreThoseTheEnemyTurnsMake) {
     }
     EXPECT_GT(foreseenTurns, 0);
     EXPECT_GT(quietTurns, 0);
+}
+
+// A team fields the units of its form that its cells allow at the play's
+// level (a mark no higher than the play mode + 1), from the first three
+// columns of each row, units the play knows, in the form's order; its
+// troops are theirs. The table: the play modes against the units fielded.
+TEST_F(MapInvasionTest, ATeamFieldsTheUnitsItsFormAllowsAtThePlaysLevel) {
+    BuildMapWorld(data.definitions, m_attack);
+    CFormation& form = *data.definitions.teams.at("攻撃隊")->formations.at("基本");
+    const auto cell = [&form](int row, int column, const char* unit, int32_t mark) {
+        CFormationSlot& slot = form.slots[static_cast<size_t>(row * CFormation::kColumns + column)];
+        slot.unit = unit;
+        slot.mark = mark;
+    };
+    cell(1, 1, "家老", kMarkStar);
+    cell(2, 2, "主人公", kMarkTwoStars);
+    cell(0, 3, "家老", kMarkPlain);  // the fourth column fields nobody
+    cell(1, 0, "幽霊", kMarkPlain);  // a unit the play lacks
+    const struct {
+        int32_t mode;
+        std::vector<std::string> units;
+        int32_t troops;
+    } cases[] = {{0, {"敵兵"}, 80},
+                 {1, {"敵兵", "家老"}, 130},
+                 {2, {"敵兵", "家老"}, 130},
+                 {3, {"敵兵", "家老", "主人公"}, 230}};
+    for (const auto& c : cases) {
+        Play().NewGame(data.definitions, data.GetCollection());
+        StartMap();
+        Play().player.playMode = c.mode;
+        CScriptEnvironment environment(m_map, m_map);
+        EXPECT_EQ(TeamFormUnits(Play(), "攻撃隊", kMapEnemy, environment), c.units) << "mode " << c.mode;
+        int32_t now = 0, max = 0;
+        Play().GetTeamFormPower("攻撃隊", kMapEnemy, environment, now, max);
+        EXPECT_EQ(now, c.troops) << "mode " << c.mode;
+        EXPECT_EQ(max, c.troops) << "mode " << c.mode;
+    }
 }
 
 // A defence that no unit can enter is lost without a battle: the city pays
