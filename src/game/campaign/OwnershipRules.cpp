@@ -3,6 +3,7 @@
 
 #include "core/SjisString.h"
 #include "game/campaign/CampaignErrors.h"
+#include "game/campaign/TeamForms.h"
 #include "game/defs/CDefinitionDatabase.h"
 #include "script/runtime/CExprNode.h"
 #include "script/value/CVariant.h"
@@ -120,25 +121,34 @@ void CPlayData::CollectTeamsCoveringCity(const std::string& city, const std::str
     }
 }
 
-void CPlayData::GetTeamFormPower(const std::string& team, const std::string& country, CScriptEnvironment& context,
-                                 int32_t& now, int32_t& max) {
-    const CTeamState& state = GetTeamState(country, team);
-    const CTeamDefinition& definition = Defs().GetTeam(team);
+std::vector<std::string> TeamFormUnits(CPlayData& play, const std::string& team, const std::string& country,
+                                       CScriptEnvironment& context) {
+    const CTeamState& state = play.GetTeamState(country, team);
+    const CTeamDefinition& definition = play.definitions->GetTeam(team);
     auto form = definition.formations.find(state.form);
     if (form == definition.formations.end()) CampaignFault(kCampaignSource, 1778);
-    const int32_t level = player.playMode + 1;
-    int64_t nowSum = 0, maxSum = 0;
+    const int32_t level = play.player.playMode + 1;
+    std::vector<std::string> units;
     // Only the first three cells of each row count.
     for (int row = 0; row < CFormation::kRows; ++row) {
         for (int column = 0; column < 3; ++column) {
             const CFormationSlot& cell = form->second->slots[static_cast<size_t>(row * CFormation::kColumns + column)];
             if (cell.unit.empty() || cell.mark > level) continue;
             if (!cell.condition.IsEmpty() && !Holds(cell.condition, context)) continue;
-            const CUnitState* unit = FindUnitState(cell.unit, false);
-            if (!unit) continue;
-            nowSum += unit->powerNow;
-            maxSum += unit->powerMax;
+            if (!play.FindUnitState(cell.unit, false)) continue;
+            units.push_back(cell.unit);
         }
+    }
+    return units;
+}
+
+void CPlayData::GetTeamFormPower(const std::string& team, const std::string& country, CScriptEnvironment& context,
+                                 int32_t& now, int32_t& max) {
+    int64_t nowSum = 0, maxSum = 0;
+    for (const std::string& id : TeamFormUnits(*this, team, country, context)) {
+        const CUnitState* unit = FindUnitState(id, false);
+        nowSum += unit->powerNow;
+        maxSum += unit->powerMax;
     }
     now = SaturateToInt32(nowSum);
     max = SaturateToInt32(maxSum);

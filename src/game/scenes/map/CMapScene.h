@@ -243,6 +243,9 @@ struct CForeseenInvasion {
     std::string country;
     std::string team;
     std::string target;
+    // The troops its form brings, as they stand once its country's turn has
+    // recovered them.
+    int32_t troops = 0;
 };
 // The invasions the enemies' turns of this round will make if the play
 // stays as it is (their own events may still change it), in the order they

@@ -160,7 +160,11 @@ std::vector<CForeseenInvasion> ForeseeInvasions(const CPlayData& play, CGameScen
             (void)teamState;
             ++position;
             const CInvasionChoice choice = DecideEnemyInvasion(ahead, country, team, position, rules);
-            if (choice.invade) coming.push_back({country, team, choice.target});
+            if (!choice.invade) continue;
+            CScriptEnvironment environment(&scene, &scene);
+            int32_t now = 0, max = 0;
+            ahead.GetTeamFormPower(team, country, environment, now, max);
+            coming.push_back({country, team, choice.target, now});
         }
     }
     return coming;

@@ -5,12 +5,15 @@
 #include "game/api/GameDataContext.h"
 #include "game/api/GameModule.h"
 #include "game/campaign/CShareCollection.h"
+#include "game/campaign/TeamForms.h"
 #include "game/defs/CDefinitionDatabase.h"
 #include "game/scenes/map/CMapScene.h"
 #include "script/runtime/BuiltinSignature.h"
+#include "script/runtime/CScriptEnvironment.h"
 #include "script/runtime/CScriptHost.h"
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -65,16 +68,29 @@ const CItemMixDefinition* RecipeOf(const std::string& item) {
     return found == mixes.end() ? nullptr : found->second.get();
 }
 
-// The field of the `index`-th invasion the enemies' turns will make after
-// this one, "" past the last (or outside a map).
+// The `index`-th invasion the enemies' turns will make after this one:
+// none past the last (or outside a map).
+std::optional<CForeseenInvasion> ComingAt(CMapScene* scene, int32_t index) {
+    if (!scene || index < 0) return std::nullopt;
+    std::vector<CForeseenInvasion> coming = ForeseeInvasions(GetGameData().GetPlay(), *scene);
+    if (static_cast<size_t>(index) >= coming.size()) return std::nullopt;
+    return std::move(coming[static_cast<size_t>(index)]);
+}
+
+// A field of the `index`-th invasion, "" past the last.
 template <std::string CForeseenInvasion::*Field>
 void ComingInvasion(CVariant& result, CMapScene* scene, const std::vector<CVariant>& args) {
     result.SetString(std::string());
-    if (!scene) return;
-    const int32_t index = args[0].GetInt();
-    const std::vector<CForeseenInvasion> coming = ForeseeInvasions(GetGameData().GetPlay(), *scene);
-    if (index >= 0 && static_cast<size_t>(index) < coming.size())
-        result.SetString(coming[static_cast<size_t>(index)].*Field);
+    if (const std::optional<CForeseenInvasion> coming = ComingAt(scene, args[0].GetInt()))
+        result.SetString((*coming).*Field);
+}
+
+// The units of the team (args[1]) of the country (args[0]) that its form
+// puts on the field now.
+std::vector<std::string> TeamUnits(CMapScene* scene, const std::vector<CVariant>& args) {
+    if (!scene) return {};
+    CScriptEnvironment environment(scene, scene);
+    return TeamFormUnits(GetGameData().GetPlay(), args[1].GetString(), args[0].GetString(), environment);
 }
 
 void Fill(CModuleMap& map) {
@@ -142,6 +158,39 @@ void Fill(CModuleMap& map) {
     // For the turn's end question: who will invade where.
     Add("Map_GetComingInvader", CheckCodes<S, I>, ComingInvasion<&CForeseenInvasion::country>, false);
     Add("Map_GetComingTarget", CheckCodes<S, I>, ComingInvasion<&CForeseenInvasion::target>, false);
+    Add("Map_GetComingTeam", CheckCodes<S, I>, ComingInvasion<&CForeseenInvasion::team>, false);
+    Add("Map_GetComingTroops", CheckCodes<I, I>,
+        [](CVariant& result, CMapScene* scene, const std::vector<CVariant>& args) {
+            result.SetInt(0);
+            if (const std::optional<CForeseenInvasion> coming = ComingAt(scene, args[0].GetInt()))
+                result.SetInt(coming->troops);
+        },
+        false);
+    // A team's force as it stands now: the troops and the units of its form
+    // that take the field (a country or team the play lacks is an error).
+    Add("Map_GetTeamTroops", CheckCodes<I, S, S>,
+        [](CVariant& result, CMapScene* scene, const std::vector<CVariant>& args) {
+            result.SetInt(0);
+            if (!scene) return;
+            CScriptEnvironment environment(scene, scene);
+            int32_t now = 0, max = 0;
+            GetGameData().GetPlay().GetTeamFormPower(args[1].GetString(), args[0].GetString(), environment, now, max);
+            result.SetInt(now);
+        },
+        false);
+    Add("Map_GetTeamUnitNum", CheckCodes<I, S, S>,
+        [](CVariant& result, CMapScene* scene, const std::vector<CVariant>& args) {
+            result.SetInt(static_cast<int32_t>(TeamUnits(scene, args).size()));
+        },
+        false);
+    Add("Map_GetTeamUnit", CheckCodes<S, S, S, I>,
+        [](CVariant& result, CMapScene* scene, const std::vector<CVariant>& args) {
+            const std::vector<std::string> units = TeamUnits(scene, args);
+            const int32_t index = args[2].GetInt();
+            result.SetString(index >= 0 && static_cast<size_t>(index) < units.size() ? units[static_cast<size_t>(index)]
+                                                                                     : std::string());
+        },
+        false);
     Add("GetSelectStage", CheckCodes<I>,
         [](CVariant& result, CMapScene*, const std::vector<CVariant>&) { result.SetInt(0); }, false);
 }

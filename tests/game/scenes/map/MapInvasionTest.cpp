@@ -4,7 +4,9 @@
 
 #include "game/campaign/CPlayRecord.h"
 #include "game/campaign/PlayDump.h"
+#include "game/campaign/TeamForms.h"
 #include "game/scenes/map/StandInBattle.h"
+#include "script/runtime/CScriptEnvironment.h"
 
 #include <map>
 #include <random>
@@ -327,7 +329,9 @@ TEST_F(MapInvasionTest, InvasionsAreFoughtAndSettled) {
 // What the turn's end foresees is what the enemies' turns then do: over
 // forty turns of plays with their own seeds, the invasions foreseen in the
 // strategy phase (country, team and city, in order) are the ones the turn
-// begins, and the play is left as it was by the foresight.
+// begins, each with the troops its form fields once its country's turn has
+// recovered them (the enemy soldier is worn to a different count each turn
+// first), and the play is left as it was by the foresight.
 TEST_F(MapInvasionTest, TheInvasionsForeseenAreThoseTheEnemyTurnsMake) {
     BuildMapWorld(data.definitions, m_attack);
     int foreseenTurns = 0, quietTurns = 0;
@@ -339,6 +343,11 @@ TEST_F(MapInvasionTest, TheInvasionsForeseenAreThoseTheEnemyTurnsMake) {
         for (int turn = 0; turn < 10; ++turn) {
             ASSERT_EQ(m_map->GetCurrentMode(), CMapScene::kStrategy);
             const int32_t turnBefore = Play().turn;
+            CUnitState& soldier = Play().GetUnitState("敵兵");
+            soldier.powerNow = 5 + (seed * 13 + turn * 7) % 60;
+            // A quarter of his full back at each of his country's turns.
+            soldier.recover = 25;
+            const int32_t worn = soldier.powerNow;
             const std::string before = DumpPlay(Play());
             const std::vector<CForeseenInvasion> foreseen = ForeseeInvasions(Play(), *m_map);
             EXPECT_EQ(DumpPlay(Play()), before);
@@ -362,10 +371,52 @@ TEST_F(MapInvasionTest, TheInvasionsForeseenAreThoseTheEnemyTurnsMake) {
                 began.push_back(line.substr(at, from + 5 - at) + "*" + line.substr(target));
             }
             EXPECT_EQ(began, want) << "seed " << seed << ", turn " << turnBefore;
+            // The invasion's battle leaves the soldier as his turn left him.
+            for (const CForeseenInvasion& invasion : foreseen) {
+                EXPECT_EQ(invasion.troops, Play().GetUnitState("敵兵").powerNow) << "seed " << seed << ", turn " << turnBefore;
+                EXPECT_GT(invasion.troops, worn) << "seed " << seed << ", turn " << turnBefore;
+            }
         }
     }
     EXPECT_GT(foreseenTurns, 0);
     EXPECT_GT(quietTurns, 0);
+}
+
+// A team fields the units of its form that its cells allow at the play's
+// level (a mark no higher than the play mode + 1), from the first three
+// columns of each row, units the play knows, in the form's order; its
+// troops are theirs. The table: the play modes against the units fielded.
+TEST_F(MapInvasionTest, ATeamFieldsTheUnitsItsFormAllowsAtThePlaysLevel) {
+    BuildMapWorld(data.definitions, m_attack);
+    CFormation& form = *data.definitions.teams.at("攻撃隊")->formations.at("基本");
+    const auto cell = [&form](int row, int column, const char* unit, int32_t mark) {
+        CFormationSlot& slot = form.slots[static_cast<size_t>(row * CFormation::kColumns + column)];
+        slot.unit = unit;
+        slot.mark = mark;
+    };
+    cell(1, 1, "家老", kMarkStar);
+    cell(2, 2, "主人公", kMarkTwoStars);
+    cell(0, 3, "家老", kMarkPlain);  // the fourth column fields nobody
+    cell(1, 0, "幽霊", kMarkPlain);  // a unit the play lacks
+    const struct {
+        int32_t mode;
+        std::vector<std::string> units;
+        int32_t troops;
+    } cases[] = {{0, {"敵兵"}, 80},
+                 {1, {"敵兵", "家老"}, 130},
+                 {2, {"敵兵", "家老"}, 130},
+                 {3, {"敵兵", "家老", "主人公"}, 230}};
+    for (const auto& c : cases) {
+        Play().NewGame(data.definitions, data.GetCollection());
+        StartMap();
+        Play().player.playMode = c.mode;
+        CScriptEnvironment environment(m_map, m_map);
+        EXPECT_EQ(TeamFormUnits(Play(), "攻撃隊", kMapEnemy, environment), c.units) << "mode " << c.mode;
+        int32_t now = 0, max = 0;
+        Play().GetTeamFormPower("攻撃隊", kMapEnemy, environment, now, max);
+        EXPECT_EQ(now, c.troops) << "mode " << c.mode;
+        EXPECT_EQ(max, c.troops) << "mode " << c.mode;
+    }
 }
 
 // A defence that no unit can enter is lost without a battle: the city pays
