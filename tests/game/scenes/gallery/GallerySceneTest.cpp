@@ -121,6 +121,15 @@ protected:
         g_galleryTrace.clear();
         return pushes;
     }
+    // The scene pushed `pushed` alone since the last call ("" for nothing).
+    void ExpectPushed(const char* pushed) {
+        const Lines pushes = TakePushes();
+        if (*pushed) {
+            EXPECT_EQ(pushes, Lines{pushed});
+        } else {
+            EXPECT_TRUE(pushes.empty()) << ::testing::PrintToString(pushes);
+        }
+    }
     static WPARAM Wheel(int delta) { return static_cast<WPARAM>(static_cast<uint16_t>(delta)) << 16; }
     // In the scene's trace or the script's.
     bool Traced(const std::string& text) const {
@@ -206,12 +215,7 @@ TEST_F(GallerySceneTest, PageAndModeStepsAtEveryEdge) {
         ASSERT_EQ(scene->GetCurrentPage(c.mode), c.page);
         (void)TakePushes();
         for (int i = 0; i < c.repeat; ++i) PostToCurrent(c.message, c.wParam);
-        const Lines pushes = TakePushes();
-        if (*c.pushed) {
-            EXPECT_EQ(pushes, Lines{c.pushed});
-        } else {
-            EXPECT_TRUE(pushes.empty()) << ::testing::PrintToString(pushes);
-        }
+        ExpectPushed(c.pushed);
         if (c.targetKind >= 0) EXPECT_EQ(scene->GetCurrentPage(c.targetKind), c.targetPage);
         manager.Stop();
     }
@@ -333,12 +337,7 @@ TEST_F(GallerySceneTest, TheWheelOverTheMusicBarSeeksAndElsewhereTurnsThePage) {
         (void)TakePushes();
         PostToCurrent(WM_MOUSEMOVE, 0, MakePointLParam(c.x, c.y));
         for (int i = 0; i < c.repeat; ++i) PostToCurrent(c.message, c.wParam);
-        const Lines pushes = TakePushes();
-        if (*c.pushed) {
-            EXPECT_EQ(pushes, Lines{c.pushed});
-        } else {
-            EXPECT_TRUE(pushes.empty()) << ::testing::PrintToString(pushes);
-        }
+        ExpectPushed(c.pushed);
         const auto* bar = dynamic_cast<const CDecorSlider*>(scene->GetRoot().FindByPath("Music/Bar/Slider"));
         ASSERT_NE(bar, nullptr);
         EXPECT_EQ(bar->GetValue(), c.value);
