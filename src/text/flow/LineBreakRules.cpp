@@ -14,7 +14,8 @@ const std::set<std::string>& StandardNoLineHead() {
     static const std::set<std::string> set =
         Split("、。，．・：；？！゛゜ヽヾゝゞ々ー―‐〜…‥）〕］｝〉》」』】’”"
               "ぁぃぅぇぉっゃゅょゎァィゥェォッャュョヮヵヶ"
-              ",.:;?!)]}");
+              "％‰℃°′″"
+              ",.:;?!)]}%");
     return set;
 }
 

@@ -6,7 +6,8 @@
 #include <string>
 
 // The usual rules of Japanese line setting: closing brackets, punctuation,
-// small kana, iteration and prolonged sound marks never begin a line;
+// small kana, iteration and prolonged sound marks never begin a line, nor
+// do the signs written after a number (％ ℃ °), which stay with it;
 // opening brackets never end one. Splitting between two kana or kanji is
 // ordinary setting and stays allowed. A text decor that names no
 // line-break classes of its own is set by these rules; one that names its

@@ -1,6 +1,7 @@
 // Layout tables of the line flow: breaking at the box edge, the forbidden
 // characters, ruby groups, indents, alignment and vertical columns.
 #include "text/flow/CFlowEngine.h"
+#include "text/flow/LineBreakRules.h"
 
 #include "core/CException.h"
 #include "core/SjisString.h"
@@ -149,6 +150,29 @@ TEST(FlowEngine, ForbiddenCharactersTable) {
         run.settings.forbidHead.max = c.headMax;
         run.Run();
         EXPECT_EQ(run.Lines(), c.expected) << c.text;
+    }
+}
+
+// The standard rules between two characters (null: a picture or the
+// line's edge): a number keeps the sign written after it, and a word may
+// still part anywhere the rules leave alone.
+TEST(FlowEngine, StandardBreaksTable) {
+    const struct {
+        const char* before;
+        const char* after;
+        bool allowed;
+    } cases[] = {
+        {"3", "%", false},   {"３", "％", false}, {"9", "℃", false},  {"5", "‰", false},  {"9", "°", false},
+        {"%", "回", true},   {"％", "回", true},  {"回", "復", true},  {"く", "だ", true},  {"あ", "、", false},
+        {"あ", "。", false}, {"あ", "」", false}, {"あ", "っ", false}, {"あ", "ー", false}, {"あ", "）", false},
+        {"「", "あ", false}, {"（", "あ", false}, {"あ", "「", true},  {"）", "あ", true},  {nullptr, "％", false},
+        {nullptr, "あ", true}, {"「", nullptr, false}, {"あ", nullptr, true}, {nullptr, nullptr, true},
+    };
+    for (const auto& c : cases) {
+        const std::string before = c.before ? c.before : "";
+        const std::string after = c.after ? c.after : "";
+        EXPECT_EQ(StandardBreakAllowed(c.before ? &before : nullptr, c.after ? &after : nullptr), c.allowed)
+            << (c.before ? c.before : "(none)") << " | " << (c.after ? c.after : "(none)");
     }
 }
 

@@ -10,18 +10,20 @@
 
 namespace LineBreakReference {
 
-// Kanji, kana, closing and opening brackets, stops, small kana and the long
-// mark: every class the rules know and the ones they leave alone.
+// Kanji, kana, closing and opening brackets, stops, small kana, the long
+// mark, a digit and the percent signs: every class the rules know and the
+// ones they leave alone.
 inline const std::vector<std::string>& Alphabet() {
     static const std::vector<std::string> alphabet = {"漢", "字", "あ", "さ", "ア", "。", "、", "」", "』", "）",
-                                                      "「", "『", "（", "っ", "ャ", "ー", "！", "・"};
+                                                      "「", "『", "（", "っ", "ャ", "ー", "！", "・", "３", "％",
+                                                      "%"};
     return alphabet;
 }
 
 // Which characters the rules name, written out apart from the rules' own
 // sets so that a class dropped from them is caught.
 inline bool NoHead(const std::string& c) {
-    static const std::set<std::string> head = {"。", "、", "」", "』", "）", "っ", "ャ", "ー", "！", "・"};
+    static const std::set<std::string> head = {"。", "、", "」", "』", "）", "っ", "ャ", "ー", "！", "・", "％", "%"};
     return head.count(c) != 0;
 }
 inline bool NoEnd(const std::string& c) {

@@ -6,6 +6,7 @@
 #include "core/KeyState.h"
 #include "core/SjisString.h"
 #include "decor/CDecor.h"
+#include "decor/focus/CFocusManager.h"
 #include "engine/CStageManager.h"
 #include "game/adventure/definitions/CFilePathRegistry.h"
 #include "game/adventure/definitions/CResourceClassRegistry.h"
@@ -50,6 +51,7 @@ constexpr int32_t kModeKinds[kGalleryKindCount] = {0, 1, 2, 3};
 // Paging and the wheel run through Graphics, Music and Scene only.
 constexpr int32_t kLastChainedMode = 2;
 constexpr const char* kSliderPath = "Music/Bar/Slider";
+constexpr int32_t kSeekStepMs = 5000;
 
 CGalleryScene* g_running = nullptr;
 // Where the position is kept when no game data is installed.
@@ -651,6 +653,11 @@ int32_t CGalleryScene::HandleInput(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_MOUSEWHEEL: {
         const int32_t notches = static_cast<int16_t>((wParam >> 16) & 0xFFFF) / kWheelNotch;
         if (notches == 0) return 1;
+        // Over the music bar the wheel is the bar's: it seeks.
+        if (CDecorSlider* bar = MusicBarAt(true)) {
+            SeekBySteps(*bar, notches);
+            return 1;
+        }
         const int32_t step = notches < 0 ? 1 : -1;
         if (IsKeyDownWhileActive(kVkShift)) ModeStepByWheel(step);
         else PageStep(step, true);
@@ -660,7 +667,9 @@ int32_t CGalleryScene::HandleInput(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_KEY_REPEATED: {
         const auto key = static_cast<int32_t>(wParam);
         if (key == kVkPageUp || key == kVkPageDown) {
-            PageStep(key == kVkPageUp ? -1 : 1, false);
+            // The bar holding the keys' light takes them as its steps.
+            if (CDecorSlider* bar = MusicBarAt(false)) SeekBySteps(*bar, key == kVkPageUp ? 1 : -1);
+            else PageStep(key == kVkPageUp ? -1 : 1, false);
             return 1;
         }
         if (message != WM_KEY_PRESSED) return 0;
@@ -759,6 +768,28 @@ void CGalleryScene::Seek() {
     const bool paused = voice.IsPaused();
     voice.PlayFrom(static_cast<uint32_t>(std::max(slider->GetValue(), 0)));
     if (paused) voice.Pause();
+}
+
+CDecorSlider* CGalleryScene::MusicBarAt(bool pointer) {
+    if (GetCurrentMode() != kMusic) return nullptr;
+    CDecorSlider* bar = FindMusicSlider(GetRoot());
+    if (!bar || !bar->IsEnabled() || !bar->IsVisibleOnScreen()) return nullptr;
+    if (pointer) return IsNameAtOrBelow(GetDecorNameAtMouse(false), bar->GetFullName()) ? bar : nullptr;
+    const CFocusManager* focus = GetFocusKeyDispatcher();
+    return focus && focus->GetFocused() == bar ? bar : nullptr;
+}
+
+void CGalleryScene::SeekBySteps(CDecorSlider& bar, int32_t steps) {
+    // A step is the bar's page (the pitch is a millisecond, so that the head
+    // follows the track smoothly); a bar without one steps by five seconds.
+    const CDecorSlider::CRange& range = bar.GetRange();
+    const int64_t page = range.page > 0 ? range.page : kSeekStepMs;
+    // Turned up, a reversed bar goes forward, as the settings' bars do.
+    const int64_t delta = page * steps * (bar.IsReverse() ? 1 : -1);
+    const int64_t target = std::clamp<int64_t>(bar.GetValue() + delta, range.min, range.max);
+    if (!bar.SetValue(static_cast<int32_t>(target))) return;
+    TraceScene(FormatString("Gallery seeks to %d ms", bar.GetValue()));
+    Seek();
 }
 
 void CGalleryScene::ToggleContinuous() {

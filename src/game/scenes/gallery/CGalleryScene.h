@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+class CDecorSlider;
 class CScriptSound;
 struct CShareScreenValues;
 
@@ -90,6 +91,12 @@ private:
     void PlayMusic(int32_t index, bool mark);
     void PlayOrPause();
     void Seek();
+    // The music bar, enabled and shown in the music collection, when it is
+    // under the pointer (`pointer`) or holds the keys' light; else null.
+    CDecorSlider* MusicBarAt(bool pointer);
+    // Moves the bar by `steps` of its page (positive: the way the wheel
+    // turned up moves it) and plays on from there.
+    void SeekBySteps(CDecorSlider& bar, int32_t steps);
     void ToggleContinuous();
     void StepMusic(int32_t direction);
     void MarkPanelPlaying(int32_t index);

@@ -8,8 +8,12 @@
 #include "game/scenes/SceneTrace.h"
 #include "game/scenes/SystemScreens.h"
 #include "game/scenes/gallery/CGalleryScene.h"
+#include "graphics/image/CDisplay.h"
+#include "platform/PlatformVideo.h"
 #include "platform/WindowMessages.h"
 #include "script/runtime/CProgramTable.h"
+#include "sound/script/CScriptSound.h"
+#include "widget/CDecorSlider.h"
 
 #include <algorithm>
 #include <set>
@@ -25,7 +29,18 @@ const char* const kGalleryScriptText =
     "function int GetSetting_MusicMatrixSize() { return 2; }\n"
     "function int GetSetting_SceneMatrixSize() { return 1; }\n"
     "function int GetSetting_TrophyMatrixSize() { return 0; }\n"
-    "method Main() { CreateNode(name = \"Char\"); CreateNode(name = \"Char/Main\"); }\n"
+    "method Main() {\n"
+    "    CreateNode(name = \"Char\");\n"
+    "    CreateNode(name = \"Char/Main\");\n"
+    // The music bar, from x 100 to 424 at y 610; its Head at half way.
+    "    CreateNode(name = \"Music\");\n"
+    "    CreateNode(name = \"Music/Bar\", x = 100, y = 600);\n"
+    "    CreateSlider(name = \"Music/Bar/Slider\", min = 0, max = 60000, init = 30000, pitch = 1, page = 5000,\n"
+    "                 length = 300, reverse = true);\n"
+    "    CreateColor(name = \"Music/Bar/Slider/Bar\", y = 10, w = 324, h = 6, color = #8090A0FF);\n"
+    "    CreateColor(name = \"Music/Bar/Slider/Head\", w = 24, h = 24, color = #E0C060FF);\n"
+    "    Enter(to = \"Music,Music/Bar,Music/Bar/Slider,Music/Bar/Slider/*\");\n"
+    "}\n"
     "method Action_ModeGraphics(int $page, string $kind) { Trace(text = \"ModeGraphics \" + $kind); }\n"
     "method Action_ModeMusic(int $page) { Trace(text = \"ModeMusic\"); }\n"
     "method Action_ModeScene(int $page) { Trace(text = \"ModeScene\"); }\n"
@@ -76,6 +91,7 @@ protected:
     }
     void TearDown() override {
         manager.Stop();
+        SetSoundAvailableOverride(-1);
         ClearAsyncKeys();
         SharedCachePurge();
         SetMainWindowLink(nullptr);
@@ -104,6 +120,15 @@ protected:
         }
         g_galleryTrace.clear();
         return pushes;
+    }
+    // The scene pushed `pushed` alone since the last call ("" for nothing).
+    void ExpectPushed(const char* pushed) {
+        const Lines pushes = TakePushes();
+        if (*pushed) {
+            EXPECT_EQ(pushes, Lines{pushed});
+        } else {
+            EXPECT_TRUE(pushes.empty()) << ::testing::PrintToString(pushes);
+        }
     }
     static WPARAM Wheel(int delta) { return static_cast<WPARAM>(static_cast<uint16_t>(delta)) << 16; }
     // In the scene's trace or the script's.
@@ -190,12 +215,7 @@ TEST_F(GallerySceneTest, PageAndModeStepsAtEveryEdge) {
         ASSERT_EQ(scene->GetCurrentPage(c.mode), c.page);
         (void)TakePushes();
         for (int i = 0; i < c.repeat; ++i) PostToCurrent(c.message, c.wParam);
-        const Lines pushes = TakePushes();
-        if (*c.pushed) {
-            EXPECT_EQ(pushes, Lines{c.pushed});
-        } else {
-            EXPECT_TRUE(pushes.empty()) << ::testing::PrintToString(pushes);
-        }
+        ExpectPushed(c.pushed);
         if (c.targetKind >= 0) EXPECT_EQ(scene->GetCurrentPage(c.targetKind), c.targetPage);
         manager.Stop();
     }
@@ -274,6 +294,55 @@ TEST_F(GallerySceneTest, ATrophyLookedAtLosesItsNewMarkForGood) {
     Open(3, 1);
     EXPECT_TRUE(Traced("List/Panel0/Node/New @Hide()"));
     EXPECT_FALSE(Traced("List/Panel0/Node/New @Show()"));
+}
+
+// The wheel over the music bar, and Page Up/Down while the bar holds the
+// light, seek by the bar's page (5 s here), turned up forward as the bar is
+// reversed; the wheel elsewhere, in another collection or over a bar the
+// scene disabled (no sound) turns the page.
+TEST_F(GallerySceneTest, TheWheelOverTheMusicBarSeeksAndElsewhereTurnsThePage) {
+    const struct {
+        bool sound;
+        int32_t mode;
+        int x, y; // the pointer
+        UINT message;
+        WPARAM wParam;
+        int repeat;
+        int32_t value; // the bar's after
+        const char* pushed;
+    } cases[] = {
+        {true, 1, 120, 612, WM_MOUSEWHEEL, Wheel(120), 1, 35000, ""},
+        {true, 1, 120, 612, WM_MOUSEWHEEL, Wheel(-240), 1, 20000, ""},
+        {true, 1, 400, 612, WM_MOUSEWHEEL, Wheel(120), 7, 60000, ""},
+        {true, 1, 120, 612, WM_MOUSEWHEEL, Wheel(-120), 7, 0, ""},
+        {true, 1, 250, 605, WM_KEY_PRESSED, kVkPageUp, 1, 35000, ""},
+        {true, 1, 250, 605, WM_KEY_REPEATED, kVkPageDown, 2, 20000, ""},
+        {true, 1, 640, 300, WM_MOUSEWHEEL, Wheel(-120), 1, 30000, "Page/2"},
+        {true, 1, 640, 300, WM_KEY_PRESSED, kVkPageDown, 1, 30000, "Page/2"},
+        {true, 0, 120, 612, WM_MOUSEWHEEL, Wheel(-120), 1, 30000, "Page/2"},
+        {false, 1, 120, 612, WM_MOUSEWHEEL, Wheel(-120), 1, 30000, "Page/2"},
+    };
+    // The pointer finds what it is over on the off-screen picture.
+    CHeadlessVideo video;
+    video.OpenWindow(1280, 720, "gallery");
+    video.SetClientSize(1280, 720);
+    CDisplay display(&video);
+    display.SetOffscreenSize(1280, 720);
+    display.SetCooperativeNormal();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "sound " << c.sound << " mode " << c.mode << " at " << c.x << ","
+                                          << c.y << " message " << c.message << " " << c.wParam);
+        SetSoundAvailableOverride(c.sound ? 1 : 0);
+        Open(c.mode, 1);
+        (void)TakePushes();
+        PostToCurrent(WM_MOUSEMOVE, 0, MakePointLParam(c.x, c.y));
+        for (int i = 0; i < c.repeat; ++i) PostToCurrent(c.message, c.wParam);
+        ExpectPushed(c.pushed);
+        const auto* bar = dynamic_cast<const CDecorSlider*>(scene->GetRoot().FindByPath("Music/Bar/Slider"));
+        ASSERT_NE(bar, nullptr);
+        EXPECT_EQ(bar->GetValue(), c.value);
+        manager.Stop();
+    }
 }
 
 TEST(GalleryMusicTest, PreviousAndNextWrapOverTheUnlockedTracks) {
