@@ -1,6 +1,7 @@
 #include "game/adventure/player/AdvTyping.h"
 
 #include "decor/CRenderList.h"
+#include "decor/commands/CommandProtocol.h"
 #include "decor/DecorTypes.h"
 #include "game/adventure/player/AdvGameData.h"
 #include "game/campaign/CGameConfig.h"
@@ -23,8 +24,8 @@ constexpr int32_t kTypingWaitIds[] = {30003, 30006};
 } // namespace
 
 int32_t FinishTypingTexts(CSubStage& game, CDecor* message, bool& messageTyping) {
-    int32_t finished = 0;
     messageTyping = false;
+    std::vector<CDecor*> finishedTexts;
     std::vector<CDecor*> pending;
     for (const auto& child : game.GetChildren()) pending.push_back(child.second);
     while (!pending.empty()) {
@@ -36,7 +37,7 @@ int32_t FinishTypingTexts(CSubStage& game, CDecor* message, bool& messageTyping)
             auto* text = static_cast<CDecorText*>(decor);
             if (text->GetState() == CDecorText::EState::Typing) {
                 text->SetState(CDecorText::EState::Shown);
-                ++finished;
+                finishedTexts.push_back(decor);
             }
         } else if (decor->GetClassId() == kClassDynamicText) {
             auto* text = static_cast<CDecorDynamicText*>(decor);
@@ -45,17 +46,26 @@ int32_t FinishTypingTexts(CSubStage& game, CDecor* message, bool& messageTyping)
                 // Finished means on screen whole: the typing clock goes to
                 // the end, not only the text's sounds and readings.
                 text->TypeOut();
-                ++finished;
+                finishedTexts.push_back(decor);
             }
         }
     }
     CSubStageHost& host = game.GetScriptHost();
-    if (host.GetCurrentWait() &&
-        std::find(std::begin(kTypingWaitIds), std::end(kTypingWaitIds), host.GetWaitNodeId()) !=
-            std::end(kTypingWaitIds)) {
+    if (!finishedTexts.empty()) {
+        // A wait on the typing slept through the stack's wait counter until
+        // the typing's planned end: ended outright it left that counter
+        // running, and the script reached its key wait only then, so a
+        // press on the finished line was lost. Told that the typing ended,
+        // the wait cuts its sleep short and ends at its next step, unless
+        // something else it watches still moves.
+        game.WakeTree();
+        for (CDecor* text : finishedTexts) NotifyActionEnded(*text, kChannelEnterExit);
+    } else if (host.GetCurrentWait() &&
+               std::find(std::begin(kTypingWaitIds), std::end(kTypingWaitIds), host.GetWaitNodeId()) !=
+                   std::end(kTypingWaitIds)) {
         host.EndWait(CVariant());
     }
-    return finished;
+    return static_cast<int32_t>(std::min<size_t>(finishedTexts.size(), INT32_MAX));
 }
 
 int DrawOverBlack(CDecor& root, CImage& picture, int width, int height) {

@@ -10,8 +10,10 @@ class CDecor;
 class CImage;
 class CSubStage;
 
-// Finishes every entered text still typing in the stage's tree, and ends
-// the stage's wait when it waits for typing; the number finished.
+// Finishes every entered text still typing in the stage's tree; the number
+// finished. A script waiting on them goes on at its next step, as after
+// typing that ended of itself; with none typing, a wait of the stage's
+// script on decors or time ends instead.
 // `messageTyping` tells whether `message` was one of them.
 int32_t FinishTypingTexts(CSubStage& game, CDecor* message, bool& messageTyping);
 
