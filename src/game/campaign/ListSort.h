@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -201,12 +200,10 @@ private:
 // unsigned values, the first byte that differs deciding and a name that
 // begins another coming first. It is the characters' code order the label
 // promises, never a reading: kana before kanji, 算盤 (0x8E5A) before 草鞋
-// (0x9190). Every list sorts its names through this one comparison.
-inline bool NameCodeLess(const std::string& a, const std::string& b) {
-    const size_t common = std::min(a.size(), b.size());
-    const int order = common == 0 ? 0 : std::memcmp(a.data(), b.data(), common);
-    return order != 0 ? order < 0 : a.size() < b.size();
-}
+// (0x9190). Every list sorts its names in this order:
+// std::string compares its characters as unsigned char, which is it; the
+// name says which order a list means.
+inline bool NameCodeLess(const std::string& a, const std::string& b) { return a < b; }
 
 // The lexicographic comparison of two id lists, byte-wise per element; a
 // list that begins the other is the smaller.

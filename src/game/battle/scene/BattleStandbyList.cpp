@@ -179,8 +179,7 @@ void CBattleScene::SortPieceList(const std::string& target, CListSortState& stat
     if (!PieceSortLabel(kind, false)) kind = 1;
     const bool odd = IsSortOdd(state);
     const auto attributeThenName = [](const PieceRow& a, const PieceRow& b) {
-        if (a.attributeIndex != b.attributeIndex) return a.attributeIndex < b.attributeIndex;
-        return NameCodeLess(a.name, b.name);
+        return std::tie(a.attributeIndex, a.name) < std::tie(b.attributeIndex, b.name);
     };
     const auto byValue = [&](int32_t PieceRow::*field) {
         return [field, attributeThenName](const PieceRow& a, const PieceRow& b) {

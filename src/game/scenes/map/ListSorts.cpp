@@ -17,6 +17,7 @@
 #include <iterator>
 #include <list>
 #include <optional>
+#include <tuple>
 #include <utility>
 
 namespace {
@@ -490,14 +491,10 @@ struct CityRow {
 
 bool CityNameLess(const CityRow& a, const CityRow& b) { return NameCodeLess(a.name, b.name); }
 bool CityAreaChain(const CityRow& a, const CityRow& b) {
-    if (a.areaOrder != b.areaOrder) return a.areaOrder < b.areaOrder;
-    if (a.ownerOrder != b.ownerOrder) return a.ownerOrder < b.ownerOrder;
-    return CityNameLess(a, b);
+    return std::tie(a.areaOrder, a.ownerOrder, a.name) < std::tie(b.areaOrder, b.ownerOrder, b.name);
 }
 bool CityCountryChain(const CityRow& a, const CityRow& b) {
-    if (a.ownerOrder != b.ownerOrder) return a.ownerOrder < b.ownerOrder;
-    if (a.areaOrder != b.areaOrder) return a.areaOrder < b.areaOrder;
-    return CityNameLess(a, b);
+    return std::tie(a.ownerOrder, a.areaOrder, a.name) < std::tie(b.ownerOrder, b.areaOrder, b.name);
 }
 
 int32_t CountryOrder(const CDefinitionDatabase& defs, const std::string& country) {
