@@ -48,7 +48,10 @@ int32_t LargerRest(int32_t a, int32_t b) {
 // time is slept through the stack's wait counter, an unknown one is asked
 // again at every slice (the host stops fetching), and a notice that an
 // action ended early cuts the sleep short. EndWait deletes the wait, so it
-// is always the last thing a wait does.
+// is always the last thing a wait does; ended from outside (a press that
+// skips what it waits on) it takes its sleep and its stopped fetch along,
+// or the script would still stand there until the planned end, or for good
+// when the end was unknown.
 class CScheduledWait : public CWaitObject {
 public:
     void Begin(CScriptHost& host) override {
@@ -69,6 +72,10 @@ public:
             m_host->SetActive(true);
         }
         Reschedule();
+    }
+    void End(const CVariant& value) override {
+        (void)value;
+        if (m_host) m_host->SetActive(true);
     }
     void OnActionEnded(CDecor* decor, int32_t action) override {
         (void)decor;
