@@ -110,6 +110,7 @@ void CPlayData::Clear() {
     missions.clear();
     bonuses.clear();
     ClearRunnableCache();
+    lentSortSlot = -1;
     definitions = nullptr;
     shareCollection = nullptr;
     ForgetResolvedEffects();
@@ -207,6 +208,9 @@ void CPlayData::Assign(const CPlayData& source) {
     showMapSpotInfo = source.showMapSpotInfo;
     showMapMiniMap = source.showMapMiniMap;
     listSort = source.listSort;
+    lentSortSlot = source.lentSortSlot;
+    lentSortKind = source.lentSortKind;
+    lentSortRepeat = source.lentSortRepeat;
     CopyBattlePair(source.battleResult, battleResult);
     units = source.units;
     countries = source.countries;
@@ -222,6 +226,35 @@ void CPlayData::Assign(const CPlayData& source) {
     definitions = source.definitions;
     ForgetResolvedEffects();
     shareCollection = source.shareCollection;
+}
+
+void CPlayData::LendListSort(size_t slot) {
+    if (slot >= listSort.size()) return;
+    // A second loan would take the borrower's order for the owner's.
+    if (lentSortSlot < 0) {
+        lentSortSlot = static_cast<int32_t>(slot);
+        lentSortKind = listSort[slot].sortKind;
+        lentSortRepeat = listSort[slot].repeatCount;
+    }
+}
+
+void CPlayData::ReturnListSort() {
+    if (lentSortSlot < 0) return;
+    CListSortState& state = listSort[static_cast<size_t>(lentSortSlot)];
+    state.sortKind = lentSortKind;
+    state.repeatCount = lentSortRepeat;
+    lentSortSlot = -1;
+}
+
+CListSortState CPlayData::StoredListSort(size_t slot) const {
+    CListSortState state = listSort.at(slot);
+    // Where the list stands and its valid-first switch are the lists'
+    // shared state; only the order is the owner's.
+    if (IsListSortLent(slot)) {
+        state.sortKind = lentSortKind;
+        state.repeatCount = lentSortRepeat;
+    }
+    return state;
 }
 
 void CPlayData::TakeFrom(CPlayData& source) {

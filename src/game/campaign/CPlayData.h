@@ -379,6 +379,18 @@ public:
     bool showMapMiniMap = false;
     std::string battleCountry;
     std::array<CListSortState, kListSortCount> listSort;
+    // A list that shows its own order in another list's sort state (the
+    // equipment list in the unit list's) lends that state: the owner's kind
+    // and repeat count are kept here until it is returned, and a save
+    // stores them, not the borrower's. Not saved itself.
+    void LendListSort(size_t slot);
+    void ReturnListSort();
+    bool IsListSortLent(size_t slot) const { return lentSortSlot >= 0 && static_cast<size_t>(lentSortSlot) == slot; }
+    // The state a save stores for the slot: the owner's order when lent.
+    CListSortState StoredListSort(size_t slot) const;
+    int32_t lentSortSlot = -1;
+    uint16_t lentSortKind = 0;
+    int32_t lentSortRepeat = 0;
     CBattleResult battleResult;
     CUnitStateMap units;
     std::map<std::string, CCountryState> countries;

@@ -241,7 +241,16 @@ void SerializeState(CBinaryStream& stream, CPlayData& play, CWornItems* worn) {
     for (bool* flag : {&play.showMapSpotName, &play.showMapSpotFlag, &play.showMapSpotInfo, &play.showMapMiniMap}) {
         TransferBool(stream, *flag);
     }
-    for (CListSortState& sort : play.listSort) sort.Serialize(stream);
+    if (stream.IsWriting()) {
+        for (size_t i = 0; i < play.listSort.size(); ++i) {
+            CListSortState stored = play.StoredListSort(i);
+            stored.Serialize(stream);
+        }
+    } else {
+        // A play read whole lends no list's order.
+        play.lentSortSlot = -1;
+        for (CListSortState& sort : play.listSort) sort.Serialize(stream);
+    }
     stream.Transfer(play.battleResult.end);
     stream.Transfer(play.battleResult.spare);
     for (CBattleResultSide& side : play.battleResult.side) {

@@ -48,9 +48,6 @@ CMapScene::CMapScene(const CMapScene& other) : CGameScene(other.GetPath(), other
     m_equipUnit = other.m_equipUnit;
     m_equipSlot = other.m_equipSlot;
     m_equipDirect = other.m_equipDirect;
-    m_powerOrderHeld = other.m_powerOrderHeld;
-    m_powerKind = other.m_powerKind;
-    m_powerRepeat = other.m_powerRepeat;
     m_currentEvent = other.m_currentEvent;
     m_eventResumed = other.m_eventResumed;
     m_skipEventCheck = other.m_skipEventCheck;

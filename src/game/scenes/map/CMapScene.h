@@ -179,11 +179,6 @@ private:
     std::string m_equipUnit;
     int32_t m_equipSlot = 0;
     bool m_equipDirect = false;
-    // The power list's order (kind and repeat count) while the equipment
-    // list, which shares its sort state, shows its own.
-    bool m_powerOrderHeld = false;
-    uint16_t m_powerKind = 0;
-    int32_t m_powerRepeat = 0;
     const CEventDefinition* m_currentEvent = nullptr;
     bool m_eventResumed = false;
     bool m_skipEventCheck = false;

@@ -134,7 +134,7 @@ struct CMapPanels {
             return true;
         }
         if (const CListPanel* list = ListOfEvent(name)) {
-            EnterList(scene, list->mode);
+            EnterList(list->mode);
             scene.PushModeByName(list->mode, list->begin);
             return true;
         }
@@ -170,21 +170,20 @@ struct CMapPanels {
     // power list, whose sort state it shares, was left in: sorted by power
     // there, 装備 opened a list that read as 兵力's own. Leaving it gives the
     // power list its order back, so each list opens as the player left it.
-    static void EnterList(CMapScene& scene, int32_t mode) {
-        if (mode != CMapScene::kEquipList || scene.m_powerOrderHeld) return;
-        CListSortState& state = ScenePlay().listSort[kUnitSort];
-        scene.m_powerOrderHeld = true;
-        scene.m_powerKind = state.sortKind;
-        scene.m_powerRepeat = state.repeatCount;
+    // The power list only lends its sort state: a save made while 装備 is
+    // open stores the power list's own order.
+    static void EnterList(int32_t mode) {
+        CPlayData& play = ScenePlay();
+        if (mode != CMapScene::kEquipList || play.IsListSortLent(kUnitSort)) return;
+        play.LendListSort(kUnitSort);
+        CListSortState& state = play.listSort[kUnitSort];
         state.sortKind = static_cast<uint16_t>(UnitSortKindFromName("Equip"));
         state.repeatCount = 0;
     }
-    static void LeaveList(CMapScene& scene, int32_t mode) {
-        if (mode != CMapScene::kEquipList || !scene.m_powerOrderHeld) return;
-        CListSortState& state = ScenePlay().listSort[kUnitSort];
-        state.sortKind = scene.m_powerKind;
-        state.repeatCount = scene.m_powerRepeat;
-        scene.m_powerOrderHeld = false;
+    static void LeaveList(int32_t mode) {
+        CPlayData& play = ScenePlay();
+        if (mode != CMapScene::kEquipList || !play.IsListSortLent(kUnitSort)) return;
+        play.ReturnListSort();
     }
 
     // What the four lists share; the list's own events after it.
@@ -192,13 +191,13 @@ struct CMapPanels {
         const std::string& name = order.GetName();
         const CListPanel& here = *ListOfMode(scene.GetCurrentMode());
         if (name == "Exit") {
-            LeaveList(scene, here.mode);
+            LeaveList(here.mode);
             scene.PopModeByName(here.end);
             return true;
         }
         if (const CListPanel* other = ListOfEvent(name)) {
-            LeaveList(scene, here.mode);
-            EnterList(scene, other->mode);
+            LeaveList(here.mode);
+            EnterList(other->mode);
             scene.ChangeMode(WithString(other->begin, "old", here.old), other->mode);
             return true;
         }

@@ -7,6 +7,7 @@
 #include "core/EngineMessages.h"
 #include "core/KeyState.h"
 #include "decor/CDecor.h"
+#include "game/campaign/CPlayRecord.h"
 #include "game/scenes/CSaveLoadScene.h"
 #include "game/scenes/CTitleScene.h"
 #include "game/scenes/SystemScreens.h"
@@ -114,6 +115,90 @@ TEST_F(MapPanelsTest, TheEquipmentListOpensInItsOwnOrderAndGivesThePowerListItsB
         // Back to the strategy phase for the next path.
         while (Mode() != CMapScene::kStrategy) Send("Exit");
         EXPECT_EQ(units.sortKind, power) << path << " left";
+    }
+}
+
+// A save made while the equipment list is open stores the power list's
+// own order, which the equipment list only borrows: the save wrote 装備順
+// as the unit list's, and a load opened 兵力 in it. The open list keeps
+// its order through the save, and the map's snapshot taken meanwhile
+// stores the same. Each path: the events before the save, whether the
+// equipment list is open then, and the kind and repeat count the save
+// stores; the file is loaded into a new map whose 兵力 opens in them.
+TEST_F(MapPanelsTest, ASaveWithTheEquipmentListOpenStoresThePowerListsOrder) {
+    struct Case {
+        std::vector<const char*> events;
+        bool equipOpen;
+        int32_t kind, repeat;
+    };
+    const int32_t power = UnitSortKindFromName("PowerNow");
+    const int32_t equip = UnitSortKindFromName("Equip");
+    const int32_t name = UnitSortKindFromName("Name");
+    ASSERT_NE(power, equip);
+    ASSERT_NE(name, power);
+    const Case cases[] = {
+        {{"EquipList"}, true, power, 1},
+        {{"PowerList", "EquipList"}, true, power, 1},
+        {{"EquipList", "SortUnitList"}, true, power, 1},
+        {{"EquipList", "CityList", "EquipList"}, true, power, 1},
+        {{"PowerList", "SortUnitList"}, false, name, 0},
+        {{"EquipList", "Exit"}, false, power, 1},
+        {{"EquipList", "PowerList"}, false, power, 1},
+    };
+    const CStorySource source{&data.definitions, nullptr};
+    for (const Case& c : cases) {
+        Start();
+        CListSortState& units = Play().listSort[0];
+        units.sortKind = static_cast<uint16_t>(power);
+        units.repeatCount = 1;
+        units.position = 3;
+        std::string path;
+        for (const char* event : c.events) {
+            path += std::string(" ") + event;
+            if (std::string(event) == "SortUnitList") {
+                CCommand sort(event);
+                sort.AddStringParam("kind", Mode() == CMapScene::kEquipList ? "Equip" : "Name");
+                sort.AddStringParam("target", "MapList");
+                Send(sort);
+            } else {
+                Send(event);
+            }
+        }
+        ASSERT_EQ(Mode() == CMapScene::kEquipList, c.equipOpen) << path;
+        const CListSortState shown = units;
+        if (c.equipOpen) EXPECT_EQ(shown.sortKind, equip) << path;
+        data.user.snapshot.Assign(data.user.current);
+        const std::vector<uint8_t> bytes = BuildPlayFile(data.user.current, &data.user.snapshot);
+        // The open list is left as it shows.
+        EXPECT_EQ(units.sortKind, shown.sortKind) << path;
+        EXPECT_EQ(units.repeatCount, shown.repeatCount) << path;
+        EXPECT_EQ(Mode() == CMapScene::kEquipList, c.equipOpen) << path;
+
+        manager.Stop();
+        m_map = nullptr;
+        CPlayRecord second;
+        ASSERT_EQ(ReadPlayFileBytes(&data.user.share, &source, data.user.current, bytes, &second), PlayFileCode::kOk)
+            << path;
+        for (const CPlayData* play : {&Play(), &second.play}) {
+            const CListSortState& stored = play->listSort[0];
+            EXPECT_EQ(stored.sortKind, c.kind) << path;
+            EXPECT_EQ(stored.repeatCount, c.repeat) << path;
+            EXPECT_EQ(stored.position, shown.position) << path;
+            EXPECT_FALSE(play->IsListSortLent(0)) << path;
+        }
+        Start();
+        Send("PowerList");
+        EXPECT_EQ(Play().listSort[0].sortKind, c.kind) << path << " loaded";
+        EXPECT_EQ(Play().listSort[0].repeatCount, c.repeat) << path << " loaded";
+        // The loaded play lends nothing: leaving for 装備 and back gives the
+        // same order again.
+        Send("EquipList");
+        EXPECT_EQ(Play().listSort[0].sortKind, equip) << path << " loaded";
+        Send("PowerList");
+        EXPECT_EQ(Play().listSort[0].sortKind, c.kind) << path << " loaded";
+        while (Mode() != CMapScene::kStrategy) Send("Exit");
+        manager.Stop();
+        m_map = nullptr;
     }
 }
 
