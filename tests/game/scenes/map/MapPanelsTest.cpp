@@ -46,6 +46,15 @@ protected:
         Frames(1);
     }
     int32_t Mode() const { return m_map->GetCurrentMode(); }
+    // A list's event as its button sends it; "SortUnitList" sorts the unit
+    // list by `kind`.
+    void SendListEvent(const char* event, const char* kind) {
+        if (std::string(event) != "SortUnitList") return Send(event);
+        CCommand sort(event);
+        sort.AddStringParam("kind", kind);
+        sort.AddStringParam("target", "MapList");
+        Send(sort);
+    }
 };
 
 TEST_F(MapPanelsTest, ListsOpenSwitchAndCloseThroughTheirFunctions) {
@@ -101,14 +110,7 @@ TEST_F(MapPanelsTest, TheEquipmentListOpensInItsOwnOrderAndGivesThePowerListItsB
         std::string path;
         for (const char* event : c.events) {
             path += std::string(" ") + event;
-            if (std::string(event) == "SortUnitList") {
-                CCommand sort(event);
-                sort.AddStringParam("kind", "Equip");
-                sort.AddStringParam("target", "MapList");
-                Send(sort);
-            } else {
-                Send(event);
-            }
+            SendListEvent(event, "Equip");
         }
         EXPECT_EQ(units.sortKind, c.kind) << path;
         EXPECT_EQ(units.repeatCount, c.repeat) << path;
@@ -155,14 +157,7 @@ TEST_F(MapPanelsTest, ASaveWithTheEquipmentListOpenStoresThePowerListsOrder) {
         std::string path;
         for (const char* event : c.events) {
             path += std::string(" ") + event;
-            if (std::string(event) == "SortUnitList") {
-                CCommand sort(event);
-                sort.AddStringParam("kind", Mode() == CMapScene::kEquipList ? "Equip" : "Name");
-                sort.AddStringParam("target", "MapList");
-                Send(sort);
-            } else {
-                Send(event);
-            }
+            SendListEvent(event, Mode() == CMapScene::kEquipList ? "Equip" : "Name");
         }
         ASSERT_EQ(Mode() == CMapScene::kEquipList, c.equipOpen) << path;
         const CListSortState shown = units;
