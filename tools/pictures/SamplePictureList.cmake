@@ -55,6 +55,7 @@ set(sample_pictures
     Image/Gallery/Wide.png
     Image/Gallery/Travellers.png
     Image/Gallery/ThumbTravellers.png
+    Image/Gallery/LakeStars.png
     Image/Title/Dawn.png
     Image/Gallery/ThumbDawn.png
 )

@@ -673,6 +673,23 @@ void DrawTravellers(CImage& picture) {
     picture.SetAlphaSignificant(false);
 }
 
+void DrawLakeStars(CImage& picture) {
+    // The lake under its first stars, whole: the gallery shows a picture as
+    // the screen would, so the star is laid over the scenery here rather
+    // than listed alone (alone it stood in a corner on white). Placed in
+    // proportion to the size.
+    DrawTitleScenery(picture);
+    const int w = picture.GetWidth(), h = picture.GetHeight();
+    CImage star;
+    if (star.Create(128, 128) != CImage::kCreateOk) return;
+    DrawStarSprite(star);
+    // Across the sky above the hills: (x, top, size) as parts of the picture.
+    static const double kStars[][3] = {{0.12, 0.16, 0.07}, {0.27, 0.30, 0.045}, {0.41, 0.12, 0.05},
+                                       {0.58, 0.24, 0.08},  {0.74, 0.10, 0.04}, {0.88, 0.27, 0.055}};
+    for (const auto& s : kStars) LayFigure(picture, star, w * s[0], h * s[1] + h * s[2], h * s[2]);
+    picture.SetAlphaSignificant(false);
+}
+
 const std::vector<CSamplePicture>& GetSamplePictures() {
     static const std::vector<CSamplePicture> pictures = {
         {"Image\\Title\\Back.png", DrawTitleBackground, 1280, 720},
@@ -744,6 +761,8 @@ const std::vector<CSamplePicture>& GetSamplePictures() {
         // The two travellers on the dusk road, and its thumbnail.
         {"Image\\Gallery\\Travellers.png", DrawTravellers, 1280, 720},
         {"Image\\Gallery\\ThumbTravellers.png", DrawTravellers, 240, 135},
+        // The lake under its stars, the second picture behind the lake's thumbnail.
+        {"Image\\Gallery\\LakeStars.png", DrawLakeStars, 1280, 720},
         // The campaign's ending and its gallery thumbnail.
         {"Image\\Title\\Dawn.png", DrawCampaignDawn, 1280, 720},
         {"Image\\Gallery\\ThumbDawn.png", DrawCampaignDawn, 240, 135},

@@ -25,6 +25,7 @@ void DrawCardPicture(CImage& picture);     // rounded striped card with a frame,
 void DrawHeroFigure(CImage& picture);      // the story's standing traveller in blue, alpha edge
 void DrawGuideFigure(CImage& picture);     // the same figure in red
 void DrawTravellers(CImage& picture);      // the two figures on the dusk road, in proportion
+void DrawLakeStars(CImage& picture);       // the lake with stars over its hills, in proportion
 // Faces, 128 × 128 on clear ground: head, hair, eyes, mouth and shoulders.
 void DrawHeroFace(CImage& picture);  // the hero in blue
 void DrawHeroSmile(CImage& picture); // the same, smiling
