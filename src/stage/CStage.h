@@ -65,6 +65,7 @@ public:
 
     // ---- The decor tree -------------------------------------------------
     CDecor& GetRoot() { return *m_root; }
+    const CDecor& GetRoot() const { return *m_root; }
     // The root adds the decor under the name; it is activated and shown.
     void AttachToRoot(const std::string& name, CDecor* decor);
     // Whether the topmost decor at an off-screen point answers the hit test

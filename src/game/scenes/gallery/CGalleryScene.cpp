@@ -284,6 +284,10 @@ void CGalleryScene::ShowPage(int32_t page) {
     TraceScene(FormatString("Gallery page %s %d of %d", kKindNames[kind], page, pair.count));
     (void)CallSceneFunctionNow(call);
     UpdateNewMarks();
+    // The page's panels are new: the track already playing (the one the
+    // gallery opened with, or one chosen before another collection was
+    // looked at) is marked again, or no panel said which was playing.
+    if (kind == kGalleryMusic) MarkPanelPlaying(m_playingMusic);
 }
 
 // The entries of a kind looked at, kept with the user's share data in one

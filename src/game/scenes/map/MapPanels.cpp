@@ -558,6 +558,14 @@ int32_t CMapScene::HandleInput(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void CMapScene::GetModeKeyScope(int32_t mode, std::string& scope, std::string& fence) const {
+    // A question the script asks over a panel of its own (出撃's before a
+    // team that empties home goes) holds the keys as the questions' modes
+    // do: the plan behind it kept them, and the first Left from いいえ lit
+    // リセット under the question, which the next Enter pressed.
+    if (GetRoot().GetChildren().contains("Caution")) {
+        scope = "Caution";
+        return;
+    }
     switch (mode) {
     case kStrategy: return;
     // A question holds the keys on its はい and いいえ, over whatever panel

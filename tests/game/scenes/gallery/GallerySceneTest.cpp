@@ -296,6 +296,44 @@ TEST_F(GallerySceneTest, ATrophyLookedAtLosesItsNewMarkForGood) {
     EXPECT_FALSE(Traced("List/Panel0/Node/New @Show()"));
 }
 
+// The track chosen stays marked on its panel whenever its page is built
+// anew: back from another collection, and back from another page (the
+// marks went with the panels, and a player back on the music page saw no
+// panel say which track played); a page without it marks none.
+TEST_F(GallerySceneTest, ThePlayingTrackIsMarkedAgainWhenItsPageComesBack) {
+    const struct {
+        const char* how;
+        int32_t page; // the music page turned to first (0: another collection)
+        bool marked;  // whether Panel1 is marked once back
+    } cases[] = {{"back from the pictures", 0, true}, {"to the second page", 2, false}, {"back from page 2", 1, true}};
+    SetSoundAvailableOverride(1);
+    Open(1, 1);
+    CCommand panel("Panel");
+    panel.AddIntParam("number", 1);
+    scene->ExecuteSystemOrder(panel);
+    StepFrames(1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        if (c.page == 0) {
+            CCommand pictures("Mode");
+            pictures.AddStringParam("kind", "Graphics");
+            scene->ExecuteSystemOrder(pictures);
+            StepFrames(2);
+            g_galleryTrace.clear();
+            CCommand music("Mode");
+            music.AddStringParam("kind", "Music");
+            scene->ExecuteSystemOrder(music);
+        } else {
+            g_galleryTrace.clear();
+            CCommand page("Page");
+            page.AddIntParam("number", c.page);
+            scene->ExecuteSystemOrder(page);
+        }
+        StepFrames(2);
+        EXPECT_EQ(Traced("List/Panel1 @CheckOn()"), c.marked) << ::testing::PrintToString(g_galleryTrace);
+    }
+}
+
 // The wheel over the music bar, and Page Up/Down while the bar holds the
 // light, seek by the bar's page (5 s here), turned up forward as the bar is
 // reversed; the wheel elsewhere, in another collection or over a bar the
